@@ -1,0 +1,39 @@
+// The level-3 rule list: up to five rules, each introduced by a keyword and ended by "//".
+// Three kinds hand a pattern to the matcher; two accept a line that begins with a number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "heading/markmatch.hpp"
+
+namespace filefg {
+
+// A rule list compiled once and tested against many lines.
+class RuleList {
+ public:
+  explicit RuleList(std::string_view rules);
+
+  // The answer mark3match(rules, line) gives, for any line.
+  bool matches(std::string_view line) const;
+
+ private:
+  struct NumberRule {
+    std::string separator;  // lower-cased
+    unsigned char mode;
+  };
+  std::vector<Pattern> patterns_;    // rules 1 to 3, in the order they are tried
+  std::vector<NumberRule> numbers_;  // rules 4 and 5, tried after the patterns
+  bool usable_ = false;
+};
+
+// 1 when a rule of the list accepts the line, 0 otherwise.
+std::int32_t mark3match(std::string_view rules, std::string_view line);
+
+// The number test: 1 when the part of the line before the first separator is all ASCII
+// digits (mode 1) or all Chinese numerals 一..十 (any other mode), else 0.
+std::int32_t numcheck(std::string_view separator, std::string_view line, unsigned char mode);
+
+}  // namespace filefg

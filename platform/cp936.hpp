@@ -1,0 +1,31 @@
+// Code page 936 (GBK as Windows has it) <-> Unicode. Gives Windows' answers for
+// well-formed input: 80 <-> U+20AC, A1 A4 <-> U+00B7, and one "?" for each character the
+// code page lacks. The tables are built once, on first use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace filefg {
+
+// The code page 936 bytes of one code point: a value below 0x100 is one byte, a larger
+// value is lead << 8 | trail. 0 when the code page lacks the character (U+0000 maps to 0
+// as well; callers never pass it).
+std::uint16_t cp936_encode(char32_t cp) noexcept;
+
+// The code point of a double-byte character lead, trail; 0 when the pair maps to nothing.
+char16_t cp936_decode_pair(unsigned char lead, unsigned char trail) noexcept;
+
+// The code point of a single byte (ASCII and 80 -> U+20AC); 0 when it maps to nothing.
+char16_t cp936_decode_byte(unsigned char b) noexcept;
+
+// Code page 936 -> UTF-16 and UTF-8. A byte or pair that maps to nothing becomes "?".
+std::u16string ansi_to_wide(std::string_view ansi);
+std::string ansi_to_utf8(std::string_view ansi);
+
+// UTF-16 -> code page 936, "?" for each character the code page lacks (a surrogate pair
+// counts as one character).
+std::string wide_to_cp936(std::u16string_view wide);
+
+}  // namespace filefg

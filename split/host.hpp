@@ -1,0 +1,42 @@
+// What a split run needs from whoever runs it: the window, the command line, a test.
+// The engine calls these and nothing else of its caller; texts are code page 936 bytes.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+namespace filefg {
+
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+
+  // A message to the user (the window shows it modally with the caption "提示").
+  virtual void message(std::string_view text) = 0;
+
+  // The numbering option, read anew each time a piece is written.
+  virtual bool numbering() = 0;
+
+  // The progress panel and its text.
+  virtual void show_progress() {}
+  virtual void hide_progress() {}
+  virtual void progress_text(std::string_view /*text*/) {}
+  // The progress of the body: line `index` (from 0 over all lines) of `line_count` is
+  // being taken; its text is index, ":" and the raw line. Called once per body line, so a
+  // host that paints it should throttle.
+  virtual void line_progress(std::size_t /*index*/, std::size_t /*line_count*/,
+                             std::string_view /*raw_line*/) {}
+
+  // Lets queued window events run (repaint, other handlers).
+  virtual void let_events_run() {}
+
+  // The wait of the output-folder reset before it creates the folder again.
+  virtual void pause(std::chrono::milliseconds /*ms*/) {}
+
+  // Opens the output folder in the desktop shell at the normal end of a run.
+  virtual void open_folder(const std::filesystem::path& /*folder*/) {}
+};
+
+}  // namespace filefg

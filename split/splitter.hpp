@@ -1,0 +1,30 @@
+// The run's decisions over the loaded lines: preamble, heading state machine, names of
+// pieces and folders. Pieces go to a PieceSink; nothing here touches the disk.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "split/host.hpp"
+#include "split/pieces.hpp"
+
+namespace filefg {
+
+struct Marks {
+  std::string mark1, mark2, mark3;  // code page 936
+};
+
+struct SplitOutcome {
+  bool completed = true;         // false when a body piece could not be written
+  std::size_t pieces_written = 0;
+  std::string failed_target;     // the target path of the piece that failed
+};
+
+// The preamble and the body of one run over `lines`. A preamble that cannot be written
+// throws Error; a body piece that cannot be written ends the split with completed=false.
+SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks,
+                        RunHost& host, PieceSink& sink);
+
+}  // namespace filefg

@@ -1,0 +1,19 @@
+// The line list: a book cut into lines as views into one buffer.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace filefg {
+
+// Breaks text at CR LF, at a lone CR and at a lone LF. A break at the very end adds no
+// empty line, and the first NUL byte ends the text. The views point into `text`.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// Appends every line followed by CR LF (the last one too).
+void append_joined(std::string& out, std::span<const std::string_view> lines);
+std::string join_lines(std::span<const std::string_view> lines);
+
+}  // namespace filefg
