@@ -1,5 +1,7 @@
 // The file system as the engine sees it: names are made in code page 936 and become
-// native paths (UTF-8 on POSIX, UTF-16 on Windows) only here.
+// native paths (UTF-8 on POSIX, UTF-16 on Windows) only here. The operations sit behind
+// one small interface so that tests can make a single one of them fail (a read error, a
+// full disk) without a special disk.
 #pragma once
 
 #include <filesystem>
@@ -18,25 +20,34 @@ inline constexpr char kSeparator = '/';
 
 // A code page 936 path as a native path.
 std::filesystem::path native_path(std::string_view cp936);
-// A native path as code page 936 bytes; lossless is set false when a character of the
+// A native path as code page 936 bytes; *lossless is set false when a character of the
 // path has no code page 936 form (it then reads "?").
 std::string cp936_path(const std::filesystem::path& p, bool* lossless = nullptr);
 
-bool file_exists(const std::filesystem::path& p);  // exists and is not a folder
-bool dir_exists(const std::filesystem::path& p);
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
 
-// Creates the folder and its missing parents; the error is returned, never thrown.
-std::error_code create_dirs(const std::filesystem::path& p);
+  // Something exists at p and it is not a folder (a symbolic link is followed).
+  virtual bool file_exists(const std::filesystem::path& p);
+  virtual bool dir_exists(const std::filesystem::path& p);
 
-// Writes the bytes to the file in one go, creating or replacing it. A short write, a full
-// disk or a failed close is an error; a failed write leaves no partial file behind.
-std::error_code write_file(const std::filesystem::path& p, std::string_view bytes);
+  // Creates the folder and its missing parents; the error is returned, never thrown.
+  virtual std::error_code create_dirs(const std::filesystem::path& p);
 
-// Reads the whole file. ec is set on failure (missing, a folder, unreadable).
-std::string read_file(const std::filesystem::path& p, std::error_code& ec);
+  // Writes the bytes to the file in one go, creating or replacing it. A short write, a
+  // full disk or a failed close is an error, and a failed write leaves no partial file.
+  virtual std::error_code write_file(const std::filesystem::path& p, std::string_view bytes);
 
-// Deletes a folder with everything in it. A symbolic link is removed itself, never
-// followed. Failures are returned, never thrown.
-std::error_code remove_tree(const std::filesystem::path& p);
+  // Reads the whole file with one open; ec is set on failure.
+  virtual std::string read_file(const std::filesystem::path& p, std::error_code& ec);
+
+  // Deletes a folder with everything in it. A symbolic link is removed itself, never
+  // followed. Failures are returned, never thrown.
+  virtual std::error_code remove_tree(const std::filesystem::path& p);
+};
+
+// The real file system.
+FileSystem& native_fs();
 
 }  // namespace filefg

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs.hpp"
+
 namespace filefg {
 
 enum class LoadStatus {
@@ -22,7 +24,7 @@ struct LoadResult {
 
 // Reads and converts the file. Never throws for an I/O failure; tells a missing file,
 // an unreadable one and an empty one apart.
-LoadResult loadsource(const std::filesystem::path& path);
+LoadResult loadsource(const std::filesystem::path& path, FileSystem& fs = native_fs());
 
 // Converts a buffer already read from a file, the way loadsource converts the file's
 // bytes: byte-order mark, UTF-8 scan, no-break spaces, conversion.

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "platform/fs.hpp"
+
 namespace filefg {
 
 class RunHost;
@@ -11,6 +13,7 @@ class RunHost;
 // removed itself, never followed), then mode 5 creates the folder at once and mode 6
 // waits a second (host->pause), lets events run and creates it. Any other mode leaves it
 // deleted. Never reports a failure.
-void resetdir(const std::filesystem::path& folder, int mode, RunHost* host);
+void resetdir(const std::filesystem::path& folder, int mode, RunHost* host,
+              FileSystem& fs = native_fs());
 
 }  // namespace filefg

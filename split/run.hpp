@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/fs.hpp"
 #include "split/host.hpp"
 #include "split/pieces.hpp"
 
@@ -26,6 +27,7 @@ struct RunInputs {
   std::string mark2;             // empty: no level-2 headings
   std::string mark3;             // rule list; empty: no level-3 headings
   int reset_mode = 6;            // 6: wait a second before re-creating the folder; 5: at once
+  FileSystem* fs = nullptr;      // null: the real file system
 };
 
 enum class RunStatus {
