@@ -1,1 +1,159 @@
-int main() { return 0; }
+// filefg: the command line. Cuts one book into one file per volume, chapter and section,
+// with the window's defaults, for batch use.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+#include "cli/terminal.hpp"
+#include "platform/cp936.hpp"
+#include "platform/fs.hpp"
+#include "platform/shell.hpp"
+#include "source/util_utf8.hpp"
+#include "split/run.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--no-number] [--open] "
+    "[-q] SOURCE";
+
+constexpr const char* kHelp =
+    "把一本长篇文本书按卷、章、节切成一个个文件，放在书旁边的“<书名>分割数据”文件夹里。\n"
+    "\n"
+    "  --mark1 PATTERN  特征标志1，卷的标题（默认 \"第%卷\"，不能为空）\n"
+    "  --mark2 PATTERN  特征标志2，章的标题（默认 \"第%章\"；空参数表示不分章）\n"
+    "  --mark3 RULES    特征标志3，节的规则表（默认 \"第%部分//第%节//\"；空参数表示不分节）\n"
+    "  --no-number      文件名中的章节号不改写成3位数字（默认改写：第二十三章 -> 第023章）\n"
+    "  --open           完成后在桌面打开输出文件夹\n"
+    "  -q               不显示进度条\n"
+    "  --help, --version\n"
+    "\n"
+    "用%表示任意长度字符串；用?号表示定量字符（一个?为一个字节，一个汉字占两个字节）。\n"
+    "在正文前加一行 //// ，它前面的内容单独存为一个文件。\n"
+    "退出码：0 成功；1 处理失败（信息见标准错误）；2 参数错误。\n";
+
+// Large books get a progress bar; small ones finish before it would be seen.
+constexpr std::uintmax_t kProgressMinBytes = 8u << 20;
+
+class CliHost : public filefg::RunHost {
+ public:
+  CliHost(bool numbering, bool open, bool progress)
+      : numbering_(numbering), open_(open), progress_(progress), bar_(stderr) {}
+
+  void message(std::string_view text) override {
+    bar_.finish();
+    std::fprintf(stderr, "filefg: %s\n", filefg::cli::printable(text).c_str());
+  }
+  bool numbering() override { return numbering_; }
+  void line_progress(std::size_t index, std::size_t count, std::string_view) override {
+    if (progress_) bar_.update(index + 1, count);
+  }
+  void hide_progress() override { bar_.finish(); }
+  void open_folder(const std::filesystem::path& folder) override {
+    if (open_ && !filefg::open_in_shell(folder.string()))
+      std::fprintf(stderr, "filefg: %s\n",
+                   filefg::cli::escape_controls("无法打开文件夹：" + folder.string()).c_str());
+  }
+  void finish() { bar_.finish(); }
+
+ private:
+  bool numbering_, open_, progress_;
+  filefg::cli::ProgressBar bar_;
+};
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "filefg: %s\n%s\n", filefg::cli::escape_controls(what).c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Marks are typed in UTF-8 and used in code page 936; these are the window's defaults.
+  std::string mark1 = "第%卷", mark2 = "第%章", mark3 = "第%部分//第%节//";
+  bool numbering = true, open = false, quiet = false;
+  std::vector<std::string> sources;
+
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (options_done || a.empty() || a[0] != '-' || a == "-") {
+      sources.emplace_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_done = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      std::printf("%s\n\n%s", kUsage, kHelp);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("filefg %s\n", FILEFG_VERSION);
+      return 0;
+    }
+    if (a == "--no-number") {
+      numbering = false;
+      continue;
+    }
+    if (a == "--open") {
+      open = true;
+      continue;
+    }
+    if (a == "-q" || a == "--quiet") {
+      quiet = true;
+      continue;
+    }
+    std::string* target = nullptr;
+    std::string_view name = a.substr(0, a.find('='));
+    if (name == "--mark1") target = &mark1;
+    if (name == "--mark2") target = &mark2;
+    if (name == "--mark3") target = &mark3;
+    if (!target) return usage_error("未知选项 " + std::string(a));
+    if (name.size() < a.size()) {
+      *target = std::string(a.substr(name.size() + 1));
+    } else if (i + 1 < argc) {
+      *target = argv[++i];
+    } else {
+      return usage_error("选项 " + std::string(a) + " 缺少参数");
+    }
+  }
+  if (sources.size() != 1)
+    return usage_error(sources.empty() ? "缺少源文件" : "只能给出一个源文件");
+
+  filefg::RunInputs in;
+  in.source = std::filesystem::path(sources[0]);
+  in.mark1 = filefg::utf8_to_ansi(mark1);
+  in.mark2 = filefg::utf8_to_ansi(mark2);
+  in.mark3 = filefg::utf8_to_ansi(mark3);
+  in.reset_mode = 5;
+
+  std::error_code ec;
+  const bool big = std::filesystem::file_size(in.source, ec) >= kProgressMinBytes && !ec;
+  CliHost host(numbering, open, !quiet && big && isatty(fileno(stderr)));
+  filefg::RunResult r;
+  try {
+    r = filefg::run_split(in, host);
+  } catch (const filefg::Error& e) {
+    host.finish();
+    std::fprintf(stderr, "filefg: %s\n", filefg::cli::printable(e.what()).c_str());
+    return 1;
+  }
+  if (r.status != filefg::RunStatus::done) return 1;
+  std::printf("已写入 %zu 个文件：%s\n", r.pieces_written,
+              filefg::cli::escape_controls(r.output_folder.string()).c_str());
+  return 0;
+}

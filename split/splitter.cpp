@@ -1,1 +1,188 @@
-// (in progress)
+// The heading state machine over the body lines, and the preamble before it.
+#include "split/splitter.hpp"
+
+#include <exception>
+#include <string>
+
+#include "heading/mark3.hpp"
+#include "heading/markmatch.hpp"
+#include "heading/numbering.hpp"
+#include "split/names.hpp"
+#include "split/run.hpp"
+#include "text/bytes.hpp"
+#include "text/literals.hpp"
+
+namespace filefg {
+
+namespace {
+
+// True when the trimmed line reads "目录" once every blank and full-width blank is
+// removed. Only lines made of those bytes can, so the others are turned away before any
+// copy is made.
+bool reads_contents(std::string_view t) {
+  for (unsigned char c : t)
+    if (c != 0x20 && c != 0xA1 && c != 0xC4 && c != 0xBF && c != 0xC2 && c != 0xBC) return false;
+  const std::string u = repl_substr(lit::kFullWidthSpace, "", repl_substr(" ", "", t));
+  return u == lit::kMulu;
+}
+
+class BookSplitter {
+ public:
+  BookSplitter(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
+               PieceSink& sink)
+      : lines_(lines),
+        marks_(marks),
+        host_(host),
+        sink_(sink),
+        mark1_(marks.mark1),
+        mark2_(marks.mark2),
+        mark3_(marks.mark3) {}
+
+  SplitOutcome run() {
+    host_.show_progress();
+    host_.progress_text(lit::kProgressStartMark);
+    host_.let_events_run();
+    preamble();
+    host_.progress_text(lit::kProgressBody);
+    host_.let_events_run();
+    piece_first_ = body_start_;
+    try {
+      for (std::size_t i = body_start_; i < lines_.size(); ++i) {
+        if (!body_line(i)) return outcome_;
+      }
+      // After the last line the collected piece is written whenever it holds a line, so
+      // the end of a book never vanishes.
+      if (piece_first_ < lines_.size()) write_piece(lines_.size());
+    } catch (const Error&) {
+      throw;
+    } catch (const std::exception&) {
+      outcome_.completed = false;
+      outcome_.failed_target = target_;
+    }
+    return outcome_;
+  }
+
+ private:
+  void preamble() {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const std::string_view line = lines_[i];
+      if (piece_title_.empty() && !line.empty()) piece_title_ = line;
+      if (find_plain(line, "////")) {
+        piece_title_ = filetoright(piece_title_);
+        Piece p;
+        p.preamble = true;
+        p.name = piece_title_;
+        p.lines = lines_.subspan(0, i);
+        p.first_line = 0;
+        WriteResult w = sink_.write(p);
+        target_ = w.target;
+        if (!w.ok) {
+          std::string text(lit::kMsgCannotCreate);
+          text += " \"" + w.target + "\"";
+          if (!w.error.empty()) text += ": " + w.error;
+          throw Error(text);
+        }
+        ++outcome_.pieces_written;
+        body_start_ = i + 1;
+        return;
+      }
+    }
+    body_start_ = 0;
+  }
+
+  // Takes line i; false when a piece could not be written and the split ends.
+  bool body_line(std::size_t i) {
+    const std::string_view raw = lines_[i];
+    host_.line_progress(i, lines_.size(), raw);
+    host_.let_events_run();
+    const std::string_view t = trim(raw);
+
+    if (mark1_.matches(t)) {
+      if (!close_piece(i)) return false;
+      level_ = 1;
+      piece_title_ = raw;
+      volume_ = raw;
+      chapter_.clear();
+      count_ = 0;
+      return true;
+    }
+    if (!marks_.mark2.empty() && level_ >= 1 && mark2_.matches(t)) {
+      if (!close_piece(i)) return false;
+      level_ = 2;
+      piece_title_ = raw;
+      chapter_ = raw;
+      count_ = 0;
+      return true;
+    }
+    if (!marks_.mark3.empty() && (level_ >= 1 || reads_contents(t)) && mark3_.matches(t)) {
+      if (!close_piece(i)) return false;
+      level_ = 3;
+      piece_title_ = raw;
+      count_ = 0;
+      return true;
+    }
+    ++count_;
+    return true;
+  }
+
+  // A heading at line i closes the piece: written with two or more body lines, otherwise
+  // carried into the new piece as its head.
+  bool close_piece(std::size_t i) {
+    if (count_ < 2) return true;
+    if (!write_piece(i)) return false;
+    piece_first_ = i;
+    return true;
+  }
+
+  // Writes the lines from piece_first_ up to (not including) end.
+  bool write_piece(std::size_t end) {
+    volume_ = filetoright(volume_);
+    chapter_ = filetoright(chapter_);
+    piece_title_ = filetoright(piece_title_);
+    if (host_.numbering()) piece_title_ = bhtonum(piece_title_);
+
+    Piece p;
+    p.level = level_;
+    if (level_ >= 2 && !volume_.empty()) p.folders.push_back(volume_);
+    if (level_ == 3 && !chapter_.empty()) p.folders.push_back(chapter_);
+    p.name = piece_title_;
+    p.lines = lines_.subspan(piece_first_, end - piece_first_);
+    p.first_line = piece_first_;
+    WriteResult w = sink_.write(p);
+    target_ = w.target;
+    if (!w.ok) {
+      outcome_.completed = false;
+      outcome_.failed_target = w.target;
+      return false;
+    }
+    ++outcome_.pieces_written;
+    return true;
+  }
+
+  std::span<const std::string_view> lines_;
+  const Marks& marks_;
+  RunHost& host_;
+  PieceSink& sink_;
+  const Pattern mark1_;
+  const Pattern mark2_;
+  const RuleList mark3_;
+
+  std::string piece_title_;  // raw heading line until written, then its cleaned form
+  std::string volume_;
+  std::string chapter_;
+  std::string target_;  // the last path composed for writing
+  int level_ = 0;
+  std::size_t count_ = 0;  // body lines since the heading of the current piece
+  std::size_t body_start_ = 0;
+  std::size_t piece_first_ = 0;  // the current piece holds lines piece_first_ .. current
+  SplitOutcome outcome_;
+};
+
+}  // namespace
+
+SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks,
+                        RunHost& host, PieceSink& sink) {
+  return BookSplitter(lines, marks, host, sink).run();
+}
+
+}  // namespace filefg

@@ -1,0 +1,71 @@
+// repl_substr and filetoright: the replace-all's pass rules and the cleaning of headings.
+#include <gtest/gtest.h>
+
+#include "gbk.hpp"
+#include "split/names.hpp"
+
+namespace filefg {
+namespace {
+
+using test::G;
+
+struct ReplCase {
+  const char* what;
+  std::string target, replacement, text, expected;
+};
+
+TEST(ReplSubstr, Table) {
+  const ReplCase cases[] = {
+      {"empty text gives empty", "a", "b", "", ""},
+      {"empty target leaves the text", "", "x", "abc", "abc"},
+      {"a pass that joins a new occurrence needs a second pass", "ab", "", "aabb", ""},
+      {"a replacement holding its target makes one pass only", "a", "aa", "a", "aa"},
+      {"ASCII case is ignored", "X", "y", "x", "y"},
+      {"the replacement keeps its case", "b", "QQ", "aBc", "aQQc"},
+      {"occurrences do not overlap", "aa", "b", "aaa", "ba"},
+      {"at most eight passes", "ab", "", "aaaaaaaaabbbbbbbbb", "ab"},
+      {"passes repeat while the text holds the target", "ab", "a", "abb", "a"},
+      {"no occurrence changes nothing", "z", "y", "abc", "abc"},
+      {"a target on a second byte is not found", "\x41", "!", "\x81\x41\x41", "\x81\x41!"},
+      {"lower-casing folds trail bytes too", "\x81\x61", "#", "\x81\x41", "#"},
+      {"full-width blanks removed", G("　"), "", G("第一　章　"), G("第一章")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(repl_substr(c.target, c.replacement, c.text), c.expected) << c.what;
+}
+
+TEST(ReplSubstr, LongTextIsLinear) {
+  // One pass over a long text: no occurrence is searched for from the start again.
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "a?";
+  const std::string out = repl_substr("?", " ", text);
+  ASSERT_EQ(out.size(), text.size());
+  EXPECT_EQ(out.find('?'), std::string::npos);
+}
+
+struct CleanCase {
+  const char* what;
+  std::string line, expected;
+};
+
+TEST(Filetoright, Table) {
+  const CleanCase cases[] = {
+      {"full-width blanks, then cut at the comma", G("　第三章　风起，云涌。下"), G("第三章风起，云涌")},
+      {"cut before the first full stop", G("第四章 归途. 上"), G("第四章 归途")},
+      {"cut before ?", "abc?def", "abc"},
+      {"cut before ,", "ab,cd", "ab"},
+      {"full-width question mark removed", G("第一章？开始"), G("第一章开始")},
+      {"trimmed after the cuts", "  name  .txt", "name"},
+      {"tab * / \\ removed", "a\tb*c/d\\e", "abcde"},
+      {"a trail byte 5C stays whole", "\x95\x5C" "a", "\x95\x5C" "a"},
+      {"a slash after a lone lead byte is removed", "\x81/x", "\x81x"},
+      {"only the start mark cleans to empty", "////", ""},
+      {"other full-width punctuation stays", G("第一章：开始｜结束"), G("第一章：开始｜结束")},
+      {"empty stays empty", "", ""},
+      {"dots can never survive, so no name is . or ..", "..", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(filetoright(c.line), c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace filefg

@@ -1,0 +1,339 @@
+// Whole runs on disk: the tree and bytes written, the messages shown, and what is left
+// untouched when a run ends early.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gbk.hpp"
+#include "hosts.hpp"
+#include "platform/fs.hpp"
+#include "split/resetdir.hpp"
+#include "split/run.hpp"
+#include "text/literals.hpp"
+
+namespace filefg {
+namespace {
+
+using test::G;
+using test::RecordingHost;
+using test::TempDir;
+
+std::string crlf_book(const std::vector<std::string>& utf8_lines) {
+  std::string s;
+  for (const auto& l : utf8_lines) s += G(l) + "\r\n";
+  return s;
+}
+
+std::string crlf(std::initializer_list<const char*> utf8_lines) {
+  std::string s;
+  for (const char* l : utf8_lines) s += G(l) + "\r\n";
+  return s;
+}
+
+const std::vector<std::string> kWorkedBook = {
+    "演义",       "作者：某人", "////",         "第一卷 天下",          "第一章 开端",
+    "天下大势，分久必合。",     "合久必分。",   "第一节 起因",          "话说当年。",
+    "第二节 经过", "一日无事。", "次日亦无事。", "第二章 结局。众人散去", "众人散去。",
+    "全书完。"};
+
+RunInputs inputs(const std::filesystem::path& source, std::string mark3 = "") {
+  RunInputs in;
+  in.source = source;
+  in.mark1 = G("第%卷");
+  in.mark2 = G("第%章");
+  in.mark3 = G(mark3);
+  in.reset_mode = 5;
+  return in;
+}
+
+TEST(Run, WorkedRunAtTwoLevels) {
+  TempDir dir;
+  const auto source = dir / "演义.txt";
+  test::write_bytes(source, crlf_book(kWorkedBook));
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source), host);
+  ASSERT_EQ(r.status, RunStatus::done);
+  EXPECT_EQ(r.output_folder, dir / "演义分割数据/");
+  EXPECT_EQ(r.pieces_written, 3u);
+  EXPECT_TRUE(host.messages.empty());
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_EQ(host.opened[0], r.output_folder);
+  EXPECT_EQ(host.hidden, 1);
+  const std::map<std::string, std::string> want = {
+      {"演义.txt", crlf({"演义", "作者：某人"})},
+      {"第一卷 天下/第一章 开端.txt",
+       crlf({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。", "第一节 起因",
+             "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
+      {"第一卷 天下/第二章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
+  };
+  EXPECT_EQ(test::read_tree(r.output_folder), want);
+}
+
+TEST(Run, WorkedRunWithTheRuleListNumbered) {
+  TempDir dir;
+  const auto source = dir / "演义.txt";
+  // LF line ends in the source: every written line still ends with CR LF.
+  std::string book;
+  for (const auto& l : kWorkedBook) book += G(l) + "\n";
+  test::write_bytes(source, book);
+  RecordingHost host;
+  host.number = true;
+  const RunResult r = run_split(inputs(source, "第%部分//第%节//"), host);
+  ASSERT_EQ(r.status, RunStatus::done);
+  const std::map<std::string, std::string> want = {
+      {"演义.txt", crlf({"演义", "作者：某人"})},
+      {"第一卷 天下/第001章 开端.txt",
+       crlf({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。"})},
+      {"第一卷 天下/第一章 开端/第002节 经过.txt",
+       crlf({"第一节 起因", "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
+      {"第一卷 天下/第002章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
+  };
+  EXPECT_EQ(test::read_tree(r.output_folder), want);
+}
+
+TEST(Run, UTF8BookIsWrittenInGBK) {
+  TempDir dir;
+  const auto source = dir / "书.txt";
+  test::write_bytes(source, "\xEF\xBB\xBF书\n////\n第一卷 甲\n正文?一\n正文二\n");
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source), host);
+  ASSERT_EQ(r.status, RunStatus::done);
+  const std::map<std::string, std::string> want = {
+      {"书.txt", crlf({"书"})},
+      {"第一卷 甲.txt", crlf({"第一卷 甲", "正文 一", "正文二"})},  // "?" became a blank
+  };
+  EXPECT_EQ(test::read_tree(r.output_folder), want);
+}
+
+TEST(Run, NamesWrittenTwiceInOneRunGetANumber) {
+  TempDir dir;
+  const auto source = dir / "b.txt";
+  test::write_bytes(source, crlf({"书名", "前言", "////", "甲", "乙", "第一卷 卷", "第一节 同",
+                                  "a", "b", "第一节 同", "c", "d", "第一节 同", "e", "f"}));
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source, "第%节//"), host);
+  ASSERT_EQ(r.status, RunStatus::done);
+  const std::map<std::string, std::string> want = {
+      {"书名.txt", crlf({"书名", "前言"})},
+      {"书名 (2).txt", crlf({"甲", "乙"})},
+      {"第一卷 卷/第一节 同.txt", crlf({"第一卷 卷", "第一节 同", "a", "b"})},
+      {"第一卷 卷/第一节 同 (2).txt", crlf({"第一节 同", "c", "d"})},
+      {"第一卷 卷/第一节 同 (3).txt", crlf({"第一节 同", "e", "f"})},
+  };
+  EXPECT_EQ(test::read_tree(r.output_folder), want);
+}
+
+TEST(Run, EmptySourceOpensAnEmptyFolder) {
+  TempDir dir;
+  const auto source = dir / "e.txt";
+  test::write_bytes(source, "");
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source), host);
+  ASSERT_EQ(r.status, RunStatus::done);
+  EXPECT_TRUE(std::filesystem::is_directory(r.output_folder));
+  EXPECT_TRUE(std::filesystem::is_empty(r.output_folder));
+  EXPECT_EQ(host.opened.size(), 1u);
+  EXPECT_EQ(r.pieces_written, 0u);
+}
+
+// A run that stops before the split: the message shown and what stays on disk.
+struct EarlyEnd {
+  const char* what;
+  std::string book;  // empty: no source file at all
+  bool as_folder;
+  std::string mark1;
+  RunStatus status;
+  bool old_output_survives;
+};
+
+TEST(Run, EarlyEnds) {
+  const EarlyEnd cases[] = {
+      {"missing source", "", false, G("第%卷"), RunStatus::source_missing, true},
+      {"source is a folder", "", true, G("第%卷"), RunStatus::source_missing, true},
+      {"mark 1 empty", "x\r\n", false, "", RunStatus::mark1_empty, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto source = dir / "s.txt";
+    if (c.as_folder) std::filesystem::create_directory(source);
+    else if (!c.book.empty()) test::write_bytes(source, c.book);
+    const auto out = dir / "s分割数据";
+    std::filesystem::create_directory(out);
+    test::write_bytes(out / "old.txt", "old");
+    RecordingHost host;
+    RunInputs in = inputs(source);
+    in.mark1 = c.mark1;
+    const RunResult r = run_split(in, host);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    ASSERT_EQ(host.messages.size(), 1u) << c.what;
+    EXPECT_EQ(host.messages[0], r.message) << c.what;
+    EXPECT_EQ(std::filesystem::exists(out / "old.txt"), c.old_output_survives) << c.what;
+    EXPECT_TRUE(std::filesystem::is_directory(out)) << c.what;
+    EXPECT_EQ(host.shown, 0) << c.what;
+    EXPECT_TRUE(host.opened.empty()) << c.what;
+  }
+}
+
+TEST(Run, MessagesAreTheProgramsOwn) {
+  TempDir dir;
+  RecordingHost host;
+  RunInputs in = inputs(dir / "none.txt");
+  run_split(in, host);
+  in.source.clear();
+  run_split(in, host);
+  test::write_bytes(dir / "x.txt", "x");
+  in.source = dir / "x.txt";
+  in.mark1.clear();
+  run_split(in, host);
+  ASSERT_EQ(host.messages.size(), 3u);
+  EXPECT_EQ(host.messages[0], G("源文件不存在，请先选择源文件!"));
+  EXPECT_EQ(host.messages[1], G("源文件不存在，请先选择源文件!"));
+  EXPECT_EQ(host.messages[2], G("特征标志1不能为空!"));
+}
+
+// A file system whose reads or n-th write fail, as a damaged disk or a full one would.
+class FaultyFs : public FileSystem {
+ public:
+  bool fail_reads = false;
+  int fail_write = -1;  // index of the write that fails
+  int writes = 0;
+  std::string read_file(const std::filesystem::path& p, std::error_code& ec) override {
+    if (fail_reads) {
+      ec = std::error_code(EIO, std::generic_category());
+      return {};
+    }
+    return FileSystem::read_file(p, ec);
+  }
+  std::error_code write_file(const std::filesystem::path& p, std::string_view b) override {
+    if (writes++ == fail_write) return std::error_code(ENOSPC, std::generic_category());
+    return FileSystem::write_file(p, b);
+  }
+};
+
+TEST(Run, UnreadableSourceTouchesNothing) {
+  TempDir dir;
+  const auto source = dir / "演义.txt";
+  test::write_bytes(source, crlf_book(kWorkedBook));
+  const auto out = dir / "演义分割数据";
+  std::filesystem::create_directory(out);
+  test::write_bytes(out / "old.txt", "old");
+  FaultyFs fs;
+  fs.fail_reads = true;
+  RecordingHost host;
+  RunInputs in = inputs(source);
+  in.fs = &fs;
+  const RunResult r = run_split(in, host);
+  EXPECT_EQ(r.status, RunStatus::source_unreadable);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], G("无法读取源文件：") + cp936_path(source));
+  EXPECT_TRUE(std::filesystem::exists(out / "old.txt"));
+  EXPECT_EQ(fs.writes, 0);
+}
+
+TEST(Run, FailedWriteEndsTheRunWithItsPath) {
+  TempDir dir;
+  const auto source = dir / "演义.txt";
+  test::write_bytes(source, crlf_book(kWorkedBook));
+  FaultyFs fs;
+  fs.fail_write = 2;  // the preamble and the first chapter go through; the last fails
+  RecordingHost host;
+  RunInputs in = inputs(source);
+  in.fs = &fs;
+  const RunResult r = run_split(in, host);
+  EXPECT_EQ(r.status, RunStatus::write_failed);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], cp936_path(dir) + G("/演义分割数据/第一卷 天下/第二章 结局.txt"));
+  EXPECT_TRUE(host.opened.empty());
+  EXPECT_EQ(host.hidden, 0);
+  const auto tree = test::read_tree(r.output_folder);
+  EXPECT_EQ(tree.size(), 2u);  // earlier pieces stay, no partial file of the failed one
+  EXPECT_FALSE(tree.count("第一卷 天下/第二章 结局.txt"));
+}
+
+TEST(Run, NameLongerThanTheFileSystemAllows) {
+  TempDir dir;
+  const auto source = dir / "l.txt";
+  const std::string long_name = "第一卷 " + std::string(300, 'x');
+  test::write_bytes(source, crlf({"书", "////", "第一卷 短", "a", "b"}) + G(long_name) +
+                                "\r\na\r\nb\r\n");
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source), host);
+  EXPECT_EQ(r.status, RunStatus::write_failed);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], cp936_path(r.output_folder) + G(long_name) + ".txt");
+  EXPECT_EQ(test::read_tree(r.output_folder).size(), 2u);
+}
+
+TEST(Run, PreambleThatCannotBeWrittenThrows) {
+  TempDir dir;
+  const auto source = dir / "演义.txt";
+  test::write_bytes(source, crlf_book(kWorkedBook));
+  FaultyFs fs;
+  fs.fail_write = 0;
+  RecordingHost host;
+  RunInputs in = inputs(source);
+  in.fs = &fs;
+  EXPECT_THROW(run_split(in, host), Error);
+}
+
+TEST(OutputFolder, IsTheSourceLessFourBytes) {
+  const struct {
+    std::filesystem::path source, folder;
+  } cases[] = {
+      {"/books/演义.txt", "/books/演义分割数据/"},
+      {"/books/书名", "/books/分割数据/"},  // 书名 is four bytes in code page 936
+      {"abc", "分割数据/"},
+      {"/books/😀.txt", "/books/😀分割数据/"},  // no code page 936 form for the emoji
+  };
+  for (const auto& c : cases) EXPECT_EQ(output_folder_for(c.source), c.folder) << c.source;
+}
+
+TEST(Resetdir, DeletesAndCreatesTheSameFolderWithOrWithoutSeparator) {
+  for (bool trailing : {false, true}) {
+    for (int mode : {5, 6}) {
+      TempDir dir;
+      const auto f = dir / "out";
+      std::filesystem::create_directories(f / "sub");
+      test::write_bytes(f / "sub" / "x.txt", "x");
+      RecordingHost host;
+      resetdir(trailing ? std::filesystem::path(f.string() + "/") : f, mode, &host);
+      EXPECT_TRUE(std::filesystem::is_directory(f));
+      EXPECT_TRUE(std::filesystem::is_empty(f));
+      EXPECT_EQ(host.pauses.size(), mode == 6 ? 1u : 0u);
+      if (mode == 6) EXPECT_EQ(host.pauses[0], std::chrono::milliseconds(1000));
+    }
+  }
+}
+
+TEST(Resetdir, MissingFolderIsOnlyCreated) {
+  TempDir dir;
+  RecordingHost host;
+  resetdir(dir / "a" / "b", 6, &host);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
+  EXPECT_EQ(host.pauses.size(), 1u);
+}
+
+TEST(Resetdir, OtherModesLeaveTheFolderDeleted) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "out");
+  resetdir(dir / "out", 0, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+TEST(Resetdir, ASymbolicLinkIsRemovedNotFollowed) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "target");
+  test::write_bytes(dir / "target" / "canary.txt", "alive");
+  std::filesystem::create_directory_symlink(dir / "target", dir / "out");
+  RecordingHost host;
+  resetdir(std::filesystem::path((dir / "out").string() + "/"), 5, &host);
+  EXPECT_EQ(test::read_bytes(dir / "target" / "canary.txt"), "alive");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "out"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "out"));
+}
+
+}  // namespace
+}  // namespace filefg

@@ -1,0 +1,209 @@
+// The run's decisions over a book's lines, checked without a disk: which pieces are
+// written, under which folders and names, holding which lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gbk.hpp"
+#include "hosts.hpp"
+#include "split/run.hpp"
+#include "split/splitter.hpp"
+#include "text/literals.hpp"
+
+namespace filefg {
+namespace {
+
+using test::G;
+using test::MemorySink;
+using test::RecordingHost;
+
+// A piece as expected: folders and name joined with "/" (UTF-8), the index of its first
+// line and its number of lines.
+struct Expected {
+  std::string path;
+  std::size_t first, count;
+};
+
+struct BookCase {
+  const char* what;
+  std::vector<std::string> book;  // UTF-8 lines
+  std::string mark1, mark2, mark3;
+  bool numbering;
+  std::vector<Expected> pieces;
+};
+
+const std::vector<std::string> kWorkedBook = {
+    "演义",       "作者：某人", "////",         "第一卷 天下",          "第一章 开端",
+    "天下大势，分久必合。",     "合久必分。",   "第一节 起因",          "话说当年。",
+    "第二节 经过", "一日无事。", "次日亦无事。", "第二章 结局。众人散去", "众人散去。",
+    "全书完。"};
+
+std::string path_of(const test::StoredPiece& p) {
+  std::string s;
+  for (const auto& f : p.folders) s += f + "/";
+  return s + p.name;
+}
+
+class Split : public ::testing::TestWithParam<BookCase> {};
+
+TEST_P(Split, WritesThePieces) {
+  const BookCase& c = GetParam();
+  std::vector<std::string> gbk;
+  for (const auto& l : c.book) gbk.push_back(G(l));
+  std::vector<std::string_view> lines(gbk.begin(), gbk.end());
+  RecordingHost host;
+  host.number = c.numbering;
+  MemorySink sink;
+  const SplitOutcome out = split_book(lines, Marks{G(c.mark1), G(c.mark2), G(c.mark3)}, host, sink);
+  ASSERT_TRUE(out.completed);
+  EXPECT_EQ(out.pieces_written, sink.pieces.size());
+  ASSERT_EQ(sink.pieces.size(), c.pieces.size());
+  for (std::size_t k = 0; k < c.pieces.size(); ++k) {
+    const auto& got = sink.pieces[k];
+    const auto& want = c.pieces[k];
+    EXPECT_EQ(path_of(got), G(want.path)) << "piece " << k;
+    EXPECT_EQ(got.first_line, want.first) << "piece " << k;
+    ASSERT_EQ(got.lines.size(), want.count) << "piece " << k;
+    for (std::size_t j = 0; j < want.count; ++j)
+      EXPECT_EQ(got.lines[j], gbk[want.first + j]) << "piece " << k << " line " << j;
+  }
+}
+
+const BookCase kCases[] = {
+    {"worked run at two levels",
+     kWorkedBook, "第%卷", "第%章", "", false,
+     {{"演义", 0, 2}, {"第一卷 天下/第一章 开端", 3, 9}, {"第一卷 天下/第二章 结局", 12, 3}}},
+    {"worked run at two levels, numbered",
+     kWorkedBook, "第%卷", "第%章", "", true,
+     {{"演义", 0, 2}, {"第一卷 天下/第001章 开端", 3, 9}, {"第一卷 天下/第002章 结局", 12, 3}}},
+    {"worked run with the level-3 rule list",
+     kWorkedBook, "第%卷", "第%章", "第%部分//第%节//", false,
+     {{"演义", 0, 2},
+      {"第一卷 天下/第一章 开端", 3, 4},
+      {"第一卷 天下/第一章 开端/第二节 经过", 7, 5},
+      {"第一卷 天下/第二章 结局", 12, 3}}},
+    {"worked run with the level-3 rule list, numbered; folders keep their names",
+     kWorkedBook, "第%卷", "第%章", "第%部分//第%节//", true,
+     {{"演义", 0, 2},
+      {"第一卷 天下/第001章 开端", 3, 4},
+      {"第一卷 天下/第一章 开端/第002节 经过", 7, 5},
+      {"第一卷 天下/第002章 结局", 12, 3}}},
+    {"a volume with two body lines is written beside its folder",
+     {"////", "第一卷 甲", "a", "b", "第一章 乙", "c", "d"}, "第%卷", "第%章", "", false,
+     {{"", 0, 0}, {"第一卷 甲", 1, 3}, {"第一卷 甲/第一章 乙", 4, 3}}},
+    {"empty lines are body lines",
+     {"////", "第一卷 甲", "a", "", "第二卷 乙", "x", "y"}, "第%卷", "", "", false,
+     {{"", 0, 0}, {"第一卷 甲", 1, 3}, {"第二卷 乙", 4, 3}}},
+    {"the last piece is written even with one body line",
+     {"////", "第一卷 甲", "a", "b", "第二卷 乙", "x"}, "第%卷", "", "", false,
+     {{"", 0, 0}, {"第一卷 甲", 1, 3}, {"第二卷 乙", 4, 2}}},
+    {"the last piece is written even when it is a lone heading",
+     {"////", "第一卷 甲", "a", "b", "第二卷 乙"}, "第%卷", "", "", false,
+     {{"", 0, 0}, {"第一卷 甲", 1, 3}, {"第二卷 乙", 4, 1}}},
+    {"a short piece is carried into the next one",
+     {"////", "第一卷 甲", "a", "第二卷 乙", "x", "y"}, "第%卷", "", "", false,
+     {{"", 0, 0}, {"第二卷 乙", 1, 5}}},
+    {"no start mark: the level-0 piece is named after the first non-empty line, cleaned",
+     {"", "书名。副题", "a", "b", "第一卷 甲", "c", "d"}, "第%卷", "", "", false,
+     {{"书名", 0, 4}, {"第一卷 甲", 4, 3}}},
+    {"body lines before the first heading form a level-0 piece named like the preamble",
+     {"书名", "前言", "////", "a", "b", "第一卷 甲", "c", "d"}, "第%卷", "", "", false,
+     {{"书名", 0, 2}, {"书名", 3, 2}, {"第一卷 甲", 5, 3}}},
+    {"the level-0 piece passes the numbering step, the preamble does not",
+     {"第一章 序", "////", "a", "b", "第一卷 甲", "c", "d"}, "第%卷", "", "", true,
+     {{"第一章 序", 0, 1}, {"第001章 序", 2, 2}, {"第一卷 甲", 4, 3}}},
+    {"no volume heading: mark 2 is never tried, one level-0 piece",
+     {"书", "////", "第一章 a", "x", "第二章 b", "y"}, "第%卷", "第%章", "", false,
+     {{"书", 0, 1}, {"书", 2, 4}}},
+    {"the start mark as first non-empty line gives the name .txt",
+     {"", "////", "第一卷 甲", "a", "b"}, "第%卷", "", "", false,
+     {{"", 0, 1}, {"第一卷 甲", 2, 3}}},
+    {"text beside the start mark is dropped with its line",
+     {"书", "前言 ////// 正文", "第一卷 甲", "a", "b"}, "第%卷", "", "", false,
+     {{"书", 0, 1}, {"第一卷 甲", 2, 3}}},
+    {"mark 1 equal to mark 2: mark 2 never matches",
+     {"////", "第一章 a", "x", "y", "第二章 b", "z", "w"}, "第%章", "第%章", "", false,
+     {{"", 0, 0}, {"第一章 a", 1, 3}, {"第二章 b", 4, 3}}},
+    {"level-3 pieces of a volume without chapter lie in the volume folder",
+     {"////", "第一卷 甲", "第一节 a", "x", "y", "第二节 b", "z", "w"}, "第%卷", "第%章",
+     "第%节//", false,
+     {{"", 0, 0}, {"第一卷 甲/第一节 a", 1, 4}, {"第一卷 甲/第二节 b", 5, 3}}},
+    {"a mark-1 heading empties the chapter title",
+     {"////", "第一卷 甲", "第一章 a", "x", "y", "第二卷 乙", "第一节 s", "p", "q"}, "第%卷",
+     "第%章", "第%节//", false,
+     {{"", 0, 0}, {"第一卷 甲/第一章 a", 1, 5}, {"第二卷 乙/第一节 s", 5, 4}}},
+    {"目录 opens a level-3 piece at level 0",
+     {"////", "目 录", "a", "b", "第一卷 甲", "c", "d"}, "第%卷", "", "目%录//", false,
+     {{"", 0, 0}, {"目 录", 1, 3}, {"第一卷 甲", 4, 3}}},
+    {"other level-3 headings are not in force at level 0",
+     {"////", "第一节 x", "a", "b", "第一卷 甲", "c", "d"}, "第%卷", "", "第%节//", false,
+     {{"", 0, 0}, {"", 1, 3}, {"第一卷 甲", 4, 3}}},
+    {"headings are tested trimmed, pieces keep the raw lines",
+     {"////", "  第一卷 甲  ", "a", "b"}, "第%卷", "", "", false,
+     {{"", 0, 0}, {"第一卷 甲", 1, 3}}},
+    {"an empty book writes nothing", {}, "第%卷", "第%章", "", false, {}},
+    {"a book that is only the start mark writes the empty preamble",
+     {"////"}, "第%卷", "", "", false, {{"", 0, 0}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Books, Split, ::testing::ValuesIn(kCases));
+
+TEST(SplitHost, ReportsProgressAndReadsNumberingPerPiece) {
+  // The numbering option is read anew for every piece: switching it between pieces
+  // changes the names from the next piece on.
+  class Toggling : public RecordingHost {
+   public:
+    bool numbering() override { return (numbering_reads++ % 2) == 1; }
+  } host;
+  std::vector<std::string> gbk;
+  for (const char* l : {"////", "第一卷 甲", "第一章 a", "x", "y", "第二章 b", "z", "w",
+                        "第三章 c", "u", "v"})
+    gbk.push_back(G(l));
+  std::vector<std::string_view> lines(gbk.begin(), gbk.end());
+  MemorySink sink;
+  split_book(lines, Marks{G("第%卷"), G("第%章"), ""}, host, sink);
+  ASSERT_EQ(sink.pieces.size(), 4u);
+  EXPECT_EQ(sink.pieces[1].name, G("第一章 a"));
+  EXPECT_EQ(sink.pieces[2].name, G("第002章 b"));
+  EXPECT_EQ(sink.pieces[3].name, G("第三章 c"));
+  EXPECT_EQ(host.numbering_reads, 3);
+  EXPECT_EQ(host.lines_seen, 10);  // every body line, the start mark excluded
+  EXPECT_EQ(host.progress,
+            (std::vector<std::string>{std::string(lit::kProgressStartMark),
+                                      std::string(lit::kProgressBody)}));
+  EXPECT_EQ(host.shown, 1);
+}
+
+TEST(SplitFailure, AFailedBodyWriteEndsTheSplit) {
+  std::vector<std::string> gbk;
+  for (const char* l : {"////", "第一卷 甲", "a", "b", "第二卷 乙", "c", "d", "第三卷 丙", "e", "f"})
+    gbk.push_back(G(l));
+  std::vector<std::string_view> lines(gbk.begin(), gbk.end());
+  RecordingHost host;
+  MemorySink sink;
+  sink.fail_at = 2;  // the preamble and 第一卷 are written, 第二卷 fails
+  const SplitOutcome out = split_book(lines, Marks{G("第%卷"), "", ""}, host, sink);
+  EXPECT_FALSE(out.completed);
+  EXPECT_EQ(out.failed_target, G("第二卷 乙") + ".txt");
+  EXPECT_EQ(sink.pieces.size(), 2u);
+  EXPECT_EQ(out.pieces_written, 2u);
+  EXPECT_LT(host.lines_seen, 9);  // the rest of the text is not processed
+}
+
+TEST(SplitFailure, APreambleThatCannotBeWrittenThrows) {
+  std::vector<std::string> gbk = {G("书"), "////", G("第一卷 甲")};
+  std::vector<std::string_view> lines(gbk.begin(), gbk.end());
+  RecordingHost host;
+  MemorySink sink;
+  sink.fail_at = 0;
+  try {
+    split_book(lines, Marks{G("第%卷"), "", ""}, host, sink);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(G("书") + ".txt"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace filefg

@@ -1,0 +1,111 @@
+// Test hosts and sinks: a host that records what the run showed, a sink that keeps the
+// pieces in memory, a temporary folder, and small file helpers.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "split/host.hpp"
+#include "split/pieces.hpp"
+
+namespace filefg::test {
+
+class RecordingHost : public RunHost {
+ public:
+  std::vector<std::string> messages;
+  std::vector<std::string> progress;  // phase texts
+  std::vector<std::filesystem::path> opened;
+  std::vector<std::chrono::milliseconds> pauses;
+  int shown = 0, hidden = 0, events = 0, lines_seen = 0, numbering_reads = 0;
+  bool number = false;
+
+  void message(std::string_view t) override { messages.emplace_back(t); }
+  bool numbering() override {
+    ++numbering_reads;
+    return number;
+  }
+  void show_progress() override { ++shown; }
+  void hide_progress() override { ++hidden; }
+  void progress_text(std::string_view t) override { progress.emplace_back(t); }
+  void line_progress(std::size_t, std::size_t, std::string_view) override { ++lines_seen; }
+  void let_events_run() override { ++events; }
+  void pause(std::chrono::milliseconds ms) override { pauses.push_back(ms); }
+  void open_folder(const std::filesystem::path& f) override { opened.push_back(f); }
+};
+
+struct StoredPiece {
+  bool preamble;
+  int level;
+  std::vector<std::string> folders;
+  std::string name;
+  std::vector<std::string> lines;
+  std::size_t first_line;
+};
+
+class MemorySink : public PieceSink {
+ public:
+  std::vector<StoredPiece> pieces;
+  int fail_at = -1;  // index of the write that fails, -1 for none
+
+  WriteResult write(const Piece& p) override {
+    WriteResult r;
+    r.target = p.name + ".txt";
+    if (static_cast<int>(pieces.size()) == fail_at) {
+      r.ok = false;
+      r.error = "injected";
+      return r;
+    }
+    pieces.push_back({p.preamble, p.level, p.folders, p.name,
+                      std::vector<std::string>(p.lines.begin(), p.lines.end()), p.first_line});
+    return r;
+  }
+};
+
+// A fresh folder under the system's temporary folder, removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("filefg-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& s) const { return path_ / s; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary);
+  f << bytes;
+}
+
+inline std::string read_bytes(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Every regular file below root, as relative UTF-8 path -> bytes.
+inline std::map<std::string, std::string> read_tree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file())
+      out[std::filesystem::relative(e.path(), root).generic_string()] = read_bytes(e.path());
+  return out;
+}
+
+}  // namespace filefg::test
