@@ -1,0 +1,181 @@
+// The filefg command end to end: arguments, exit codes, what it prints and what it writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gbk.hpp"
+#include "hosts.hpp"
+
+namespace filefg {
+namespace {
+
+using test::G;
+using test::TempDir;
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs filefg with the arguments, stdin from /dev/null, stdout and stderr into files.
+Outcome run_cli(const TempDir& dir, const std::vector<std::string>& args,
+                const std::string& env = "") {
+  std::string cmd = env + " " + quote(FILEFG_CLI_PATH);
+  for (const auto& a : args) cmd += " " + quote(a);
+  const auto out = dir / "stdout", err = dir / "stderr";
+  cmd += " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
+  const int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_bytes(out),
+          test::read_bytes(err)};
+}
+
+std::string crlf(std::initializer_list<const char*> utf8_lines) {
+  std::string s;
+  for (const char* l : utf8_lines) s += G(l) + "\r\n";
+  return s;
+}
+
+const std::initializer_list<const char*> kWorkedBook = {
+    "演义",       "作者：某人", "////",         "第一卷 天下",          "第一章 开端",
+    "天下大势，分久必合。",     "合久必分。",   "第一节 起因",          "话说当年。",
+    "第二节 经过", "一日无事。", "次日亦无事。", "第二章 结局。众人散去", "众人散去。",
+    "全书完。"};
+
+TEST(Cli, WorkedRunWithTheDefaultMarks) {
+  TempDir dir;
+  const auto book = dir / "演义.txt";
+  test::write_bytes(book, crlf(kWorkedBook));
+  const Outcome o = run_cli(dir, {"--no-number", book.string()});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.err, "");  // no progress bar when stderr is no terminal
+  EXPECT_EQ(o.out, "已写入 4 个文件：" + (dir / "演义分割数据/").string() + "\n");
+  const std::map<std::string, std::string> want = {
+      {"演义.txt", crlf({"演义", "作者：某人"})},
+      {"第一卷 天下/第一章 开端.txt",
+       crlf({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。"})},
+      {"第一卷 天下/第一章 开端/第二节 经过.txt",
+       crlf({"第一节 起因", "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
+      {"第一卷 天下/第二章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
+  };
+  EXPECT_EQ(test::read_tree(dir / "演义分割数据"), want);
+}
+
+TEST(Cli, WorkedRunAtTwoLevelsNumbered) {
+  TempDir dir;
+  const auto book = dir / "演义.txt";
+  test::write_bytes(book, crlf(kWorkedBook));
+  const Outcome o = run_cli(dir, {"--mark3", "", book.string()});
+  ASSERT_EQ(o.code, 0) << o.err;
+  const std::map<std::string, std::string> want = {
+      {"演义.txt", crlf({"演义", "作者：某人"})},
+      {"第一卷 天下/第001章 开端.txt",
+       crlf({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。", "第一节 起因",
+             "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
+      {"第一卷 天下/第002章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
+  };
+  EXPECT_EQ(test::read_tree(dir / "演义分割数据"), want);
+}
+
+TEST(Cli, MarksAreTakenFromTheCommandLine) {
+  TempDir dir;
+  const auto book = dir / "w.txt";
+  test::write_bytes(book, "Title\r\n////\r\nBOOK ONE\r\nCHAPTER I\r\na\r\nb\r\nCHAPTER II\r\nc\r\nd\r\n");
+  const Outcome o = run_cli(dir, {"--mark1=BOOK %", "--mark2", "Chapter %", "--mark3=", book.string()});
+  ASSERT_EQ(o.code, 0) << o.err;
+  const std::map<std::string, std::string> want = {
+      {"Title.txt", "Title\r\n"},
+      {"BOOK ONE/CHAPTER I.txt", "BOOK ONE\r\nCHAPTER I\r\na\r\nb\r\n"},
+      {"BOOK ONE/CHAPTER II.txt", "CHAPTER II\r\nc\r\nd\r\n"},
+  };
+  EXPECT_EQ(test::read_tree(dir / "w分割数据"), want);
+}
+
+struct Failure {
+  const char* what;
+  std::vector<std::string> args;  // "@" stands for the book's path
+  int code;
+  std::string err_has;
+};
+
+TEST(Cli, FailuresAndUsage) {
+  const Failure cases[] = {
+      {"missing source", {"/nonexistent/x.txt"}, 1, "filefg: 源文件不存在，请先选择源文件!\n"},
+      {"empty mark 1", {"--mark1", "", "@"}, 1, "filefg: 特征标志1不能为空!\n"},
+      {"no source", {}, 2, "usage: filefg"},
+      {"two sources", {"@", "@"}, 2, "usage: filefg"},
+      {"unknown option", {"--frobnicate", "@"}, 2, "usage: filefg"},
+      {"option without its argument", {"@", "--mark1"}, 2, "usage: filefg"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto book = dir / "b.txt";
+    test::write_bytes(book, "x\r\n");
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(a == "@" ? book.string() : a);
+    const Outcome o = run_cli(dir, args);
+    EXPECT_EQ(o.code, c.code) << c.what;
+    EXPECT_NE(o.err.find(c.err_has), std::string::npos) << c.what << ": " << o.err;
+    EXPECT_EQ(o.out, "") << c.what;
+  }
+}
+
+TEST(Cli, HelpAndVersion) {
+  TempDir dir;
+  Outcome o = run_cli(dir, {"--version"});
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.out, "filefg 1.0.0\n");
+  o = run_cli(dir, {"--help"});
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.out.rfind("usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] "
+                        "[--no-number] [--open] [-q] SOURCE\n",
+                        0),
+            0u);
+}
+
+TEST(Cli, OpenPassesTheFolderAsOneArgument) {
+  TempDir dir;
+  const auto sub = dir / "a $(touch pwned) b";
+  std::filesystem::create_directory(sub);
+  const auto book = sub / "书.txt";
+  test::write_bytes(book, "x\r\n");
+  const auto log = dir / "opened";
+  const auto opener = dir / "opener.sh";
+  test::write_bytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > " + quote(log.string()) + "\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  Outcome o = run_cli(dir, {book.string()}, "FILEFG_OPENER=" + quote(opener.string()));
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(log)) << "opened without --open";
+  o = run_cli(dir, {"--open", book.string()}, "FILEFG_OPENER=" + quote(opener.string()));
+  ASSERT_EQ(o.code, 0) << o.err;
+  for (int i = 0; i < 100 && !std::filesystem::exists(log); ++i) usleep(20000);
+  EXPECT_EQ(test::read_bytes(log), "1\n" + (sub / "书分割数据/").string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+  EXPECT_FALSE(std::filesystem::exists(sub / "pwned"));
+}
+
+TEST(Cli, ControlBytesOfTheBookAreNeverPrintedRaw) {
+  TempDir dir;
+  const auto book = dir / "e.txt";
+  // A heading with an escape sequence and a name too long for the file system: the
+  // failed write's message shows the heading, escaped.
+  test::write_bytes(book, "////\r\n" + G("第一卷 ") + "\x1B]0;x\x07" + std::string(300, 'y') +
+                              "\r\na\r\nb\r\n");
+  const Outcome o = run_cli(dir, {book.string()});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err.find('\x1B'), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find('\x07'), std::string::npos);
+  EXPECT_NE(o.err.find("\\x1B]0;x\\x07"), std::string::npos) << o.err;
+}
+
+}  // namespace
+}  // namespace filefg
