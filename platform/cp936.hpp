@@ -14,6 +14,10 @@ namespace filefg {
 // as well; callers never pass it).
 std::uint16_t cp936_encode(char32_t cp) noexcept;
 
+// The whole encode table: 0x10000 entries indexed by BMP code point, values as for
+// cp936_encode. For converters that look up every character of a book.
+const std::uint16_t* cp936_encode_table() noexcept;
+
 // The code point of a double-byte character lead, trail; 0 when the pair maps to nothing.
 char16_t cp936_decode_pair(unsigned char lead, unsigned char trail) noexcept;
 

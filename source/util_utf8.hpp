@@ -1,6 +1,12 @@
 // The code-page conversions of the loader: UTF-8 -> UTF-16 -> code page 936.
+//
+// Malformed UTF-8 (it reaches the converter after a byte-order mark, or in the forms the
+// loader's scan lets pass: overlong forms, encoded surrogates, a sequence cut off by the
+// end) is read one byte at a time: each byte that does not begin a well-formed character
+// becomes U+FFFD, which code page 936 lacks, so it reads "?" in the result.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,5 +23,11 @@ std::string wide_to_ansi(std::u16string_view wide);
 // wide_to_ansi(utf8_to_wide(utf8)), computed in one table-driven pass without the UTF-16
 // copy.
 std::string utf8_to_ansi(std::string_view utf8);
+
+// The same conversion done inside buf, for a whole book without a second copy of it: the
+// UTF-8 text buf[from..] (up to its first zero byte) is replaced by its code page 936 form,
+// and the bytes before `from` (a byte-order mark) are dropped. With nbsp_as_entity every
+// byte pair C2 A0 becomes "&nbsp;" first, giving exactly utf8_to_ansi(fixnbsp(text)).
+void utf8_to_ansi_in_place(std::string& buf, std::size_t from, bool nbsp_as_entity);
 
 }  // namespace filefg
