@@ -26,7 +26,7 @@ class RuleList {
   };
   std::vector<Pattern> patterns_;    // rules 1 to 3, in the order they are tried
   std::vector<NumberRule> numbers_;  // rules 4 and 5, tried after the patterns
-  bool usable_ = false;
+  bool usable_ = false;              // the rule list is not empty after trimming
 };
 
 // 1 when a rule of the list accepts the line, 0 otherwise.

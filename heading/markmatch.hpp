@@ -3,6 +3,7 @@
 // and a wildcard run at the start of the pattern for at least one byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,11 +23,16 @@ class Pattern {
   bool can_match() const noexcept { return usable_ && !segments_.empty(); }
 
  private:
-  std::vector<std::string> segments_;  // lower-cased literal runs, in pattern order
-  std::vector<std::int32_t> gaps_;     // gap after each segment (0 = unbounded)
-  std::int32_t leading_gap_ = 0;       // gap before the first segment when leading_
-  bool leading_ = false;               // the pattern begins with a wildcard
-  bool usable_ = false;                // the pattern is not empty after trimming
+  // One literal run of the pattern, lower-cased, with the distance allowed before it.
+  struct Segment {
+    std::size_t offset;   // where its bytes start in text_
+    std::size_t size;     // its length in bytes, never 0
+    std::size_t max_gap;  // most bytes that may stand before it; 0 = no bound
+  };
+  std::string text_;               // the lower-cased segments, back to back
+  std::vector<Segment> segments_;  // in pattern order
+  bool leading_ = false;           // the pattern begins with a wildcard run
+  bool usable_ = false;            // the pattern is not empty after trimming
 };
 
 // 1 when the line matches the pattern, 0 otherwise.

@@ -1,1 +1,108 @@
-// (in progress)
+// Chapter renumbering: reads a Chinese numeral two bytes at a time and writes the number
+// between 第 and 章 (or 节) of a title as three Arabic digits.
+#include "heading/numbering.hpp"
+
+#include "split/names.hpp"
+#include "text/bytes.hpp"
+#include "text/literals.hpp"
+
+namespace filefg {
+
+namespace {
+
+// The digit 零..九 of the given value.
+std::string_view digit_text(std::size_t value) noexcept {
+  return lit::kDigits.substr(value * 2, 2);
+}
+
+}  // namespace
+
+std::int32_t chntonum(std::string_view numeral) {
+  const TChnnum units[] = {
+      {10, std::string(lit::kShi)},
+      {100, std::string(lit::kBai)},
+      {1000, std::string(lit::kQian)},
+      {10000, std::string(lit::kWan)},
+  };
+  const std::size_t len = numeral.size();
+  // The (at most) two bytes at 1-based position pos; empty past the end.
+  auto two_at = [numeral, len](std::size_t pos) {
+    return pos - 1 < len ? numeral.substr(pos - 1, 2) : std::string_view{};
+  };
+
+  // The sum is kept modulo 2^32, so a very long numeral wraps instead of overflowing.
+  std::uint32_t total = 0;
+  std::size_t pos = 1;
+  if (two_at(1) == lit::kShi) {  // a leading 十 counts as ten
+    total = 10;
+    pos = 3;
+  }
+  while (pos < len) {
+    std::uint32_t digit = 0;
+    std::uint32_t multiplier = 1;
+    std::string_view two = two_at(pos);
+    // One 零 is passed over; the comparison then goes on from 一, so a second 零 in a row
+    // is no digit.
+    if (two == digit_text(0)) {
+      pos += 2;
+      two = two_at(pos);
+    }
+    for (std::size_t v = 1; v <= 9 && digit == 0; ++v)
+      if (two == digit_text(v)) digit = static_cast<std::uint32_t>(v);
+    if (digit == 0) return -1;
+
+    // The two bytes behind the digit: a unit, or passed over all the same.
+    if (pos < len) {
+      pos += 2;
+      two = two_at(pos);
+      for (const TChnnum& u : units) {
+        if (two == u.unit) {
+          multiplier = static_cast<std::uint32_t>(u.multiplier);
+          break;
+        }
+      }
+    }
+    pos += 2;
+    total += digit * multiplier;
+  }
+  return static_cast<std::int32_t>(total);
+}
+
+std::string bhtonum(std::string_view title) {
+  const std::size_t p = find_char(title, lit::kDi);
+  const std::size_t c = find_char(title, lit::kZhang);
+  const std::size_t s = find_char(title, lit::kJie);
+
+  // The chapter form wins whenever 第 and 章 are both there, even when it then leaves the
+  // title unchanged; the section form is tried only without a 章.
+  std::size_t end;
+  bool chapter;
+  if (p > 0 && c > 0) {
+    end = c;
+    chapter = true;
+  } else if (p > 0 && s > 0) {
+    end = s;
+    chapter = false;
+  } else {
+    return std::string(title);
+  }
+
+  std::string numeral;
+  if (end > p + 2) numeral = std::string(title.substr(p + 1, end - p - 2));
+  if (chapter) {
+    // Spaces inside a chapter number are dropped; a section number keeps them.
+    numeral = repl_substr(" ", "", numeral);
+    numeral = repl_substr(lit::kFullWidthSpace, "", numeral);
+  }
+  const std::int32_t n = chntonum(numeral);
+  if (n <= 0) return std::string(title);
+
+  // The last three digits of the number, with leading zeros.
+  const std::string padded = "000" + std::to_string(n);
+  std::string result(title.substr(0, p + 1));
+  result.append(padded, padded.size() - 3, 3);
+  result.append(title.substr(end - 1));
+  return result;
+}
+
+}  // namespace filefg
