@@ -1,1 +1,294 @@
-// (in progress)
+// The real file system behind FileSystem, and the conversion of code page 936 names to
+// native paths. Reads and writes go straight to the system calls: one open, one read or
+// write loop, a checked close; a failed write removes the file it was writing. Nothing
+// here throws: every failure comes back as an error code.
+#include "platform/fs.hpp"
+
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+
+#include "platform/cp936.hpp"
+#include "platform/utf8.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace filefg {
+namespace {
+
+void append_cp936(std::string& out, char32_t cp, bool& lossless) {
+  const std::uint16_t g = cp936_encode(cp);
+  if (cp == 0) {
+    out.push_back('\0');
+  } else if (g == 0) {
+    out.push_back('?');
+    lossless = false;
+  } else if (g < 0x100) {
+    out.push_back(static_cast<char>(g));
+  } else {
+    out.push_back(static_cast<char>(g >> 8));
+    out.push_back(static_cast<char>(g & 0xFF));
+  }
+}
+
+std::error_code errno_code(int e) {
+  return {e, std::generic_category()};
+}
+
+}  // namespace
+
+fs::path native_path(std::string_view cp936) {
+#ifdef _WIN32
+  const std::u16string wide = ansi_to_wide(cp936);
+  return fs::path(std::wstring(wide.begin(), wide.end()));
+#else
+  return fs::path(ansi_to_utf8(cp936));
+#endif
+}
+
+std::string cp936_path(const fs::path& p, bool* lossless) {
+  bool ok = true;
+  std::string out;
+#ifdef _WIN32
+  const std::wstring& w = p.native();
+  out.reserve(w.size() * 2);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    char32_t cp = static_cast<char16_t>(w[i]);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
+        w[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char16_t>(w[i + 1]) - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = kReplacementChar;
+    }
+    append_cp936(out, cp, ok);
+  }
+#else
+  // POSIX names are bytes; they are read as UTF-8, a byte that is not becomes "?".
+  const std::string& s = p.native();
+  out.reserve(s.size());
+  const auto* r = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = r + s.size();
+  while (r < e) {
+    if (*r < 0x80) {
+      out.push_back(static_cast<char>(*r++));
+      continue;
+    }
+    char32_t cp;
+    r += decode_utf8(r, e, cp);  // U+FFFD for a malformed byte; the code page lacks it
+    append_cp936(out, cp, ok);
+  }
+#endif
+  if (lossless) *lossless = ok;
+  return out;
+}
+
+bool FileSystem::file_exists(const fs::path& p) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(p, ec);
+  return !ec && fs::exists(st) && !fs::is_directory(st);
+}
+
+bool FileSystem::dir_exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(fs::status(p, ec));
+}
+
+std::error_code FileSystem::create_dirs(const fs::path& p) {
+  std::error_code ec;
+  try {
+    fs::create_directories(p, ec);
+    if (!ec && !dir_exists(p)) ec = std::make_error_code(std::errc::not_a_directory);
+  } catch (const std::bad_alloc&) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
+  }
+  return ec;
+}
+
+std::error_code FileSystem::remove_tree(const fs::path& p) {
+  std::error_code ec;
+  try {
+    // remove_all deletes a symbolic link itself and never descends through one.
+    fs::remove_all(p, ec);
+  } catch (const std::bad_alloc&) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
+  }
+  return ec;
+}
+
+#ifdef _WIN32
+
+namespace {
+std::error_code last_error() {
+  return {static_cast<int>(GetLastError()), std::system_category()};
+}
+}  // namespace
+
+std::error_code FileSystem::write_file(const fs::path& p, std::string_view bytes) {
+  HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  std::error_code ec;
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD done = 0;
+    if (!WriteFile(h, data, chunk, &done, nullptr) || done == 0) {
+      ec = last_error();
+      if (!ec) ec = std::make_error_code(std::errc::no_space_on_device);
+      break;
+    }
+    data += done;
+    left -= done;
+  }
+  if (!CloseHandle(h) && !ec) ec = last_error();
+  if (ec) DeleteFileW(p.c_str());
+  return ec;
+}
+
+std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
+  ec.clear();
+  // Shared with other readers only: no other process writes while the book is read.
+  HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    ec = last_error();
+    return {};
+  }
+  std::string out;
+  try {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(h, &size)) {
+      ec = last_error();
+    } else {
+      out.resize(static_cast<std::size_t>(size.QuadPart));
+      std::size_t got = 0;
+      while (got < out.size()) {
+        const std::size_t left = out.size() - got;
+        const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD done = 0;
+        if (!ReadFile(h, out.data() + got, chunk, &done, nullptr)) {
+          ec = last_error();
+          break;
+        }
+        if (done == 0) break;  // the file became shorter
+        got += done;
+      }
+      out.resize(got);
+    }
+  } catch (const std::bad_alloc&) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
+  } catch (const std::length_error&) {
+    ec = std::make_error_code(std::errc::file_too_large);
+  }
+  CloseHandle(h);
+  if (ec) return {};
+  return out;
+}
+
+#else
+
+std::error_code FileSystem::write_file(const fs::path& p, std::string_view bytes) {
+  int fd;
+  do {
+    fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno_code(errno);  // nothing of ours to remove
+  std::error_code ec;
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ec = errno_code(errno);
+      break;
+    }
+    if (n == 0) {  // no progress and no error: the device takes nothing more
+      ec = errno_code(ENOSPC);
+      break;
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  // A failed close can be the first report of a failed write (network file systems,
+  // quotas). It is not retried after EINTR: the descriptor is gone either way on Linux.
+  if (::close(fd) != 0 && !ec) ec = errno_code(errno);
+  if (ec) ::unlink(p.c_str());
+  return ec;
+}
+
+std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
+  ec.clear();
+  int fd;
+  do {
+    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    ec = errno_code(errno);
+    return {};
+  }
+  std::string out;
+  try {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      ec = errno_code(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+      ec = errno_code(EISDIR);
+    } else {
+      // The whole file in one buffer of its size; a file that reports no size (a pipe, a
+      // file of /proc) or grows while it is read is taken on in larger steps.
+      out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+      std::size_t got = 0;
+      for (;;) {
+        if (got == out.size()) {
+          char probe[16384];
+          const ssize_t n = ::read(fd, probe, sizeof probe);
+          if (n < 0) {
+            if (errno == EINTR) continue;
+            ec = errno_code(errno);
+            break;
+          }
+          if (n == 0) break;
+          out.append(probe, static_cast<std::size_t>(n));
+          got = out.size();
+          continue;
+        }
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          ec = errno_code(errno);
+          break;
+        }
+        if (n == 0) break;  // the file became shorter
+        got += static_cast<std::size_t>(n);
+      }
+      out.resize(got);
+    }
+  } catch (const std::bad_alloc&) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
+  } catch (const std::length_error&) {
+    ec = std::make_error_code(std::errc::file_too_large);
+  }
+  ::close(fd);
+  if (ec) return {};
+  return out;
+}
+
+#endif
+
+FileSystem& native_fs() {
+  static FileSystem real;
+  return real;
+}
+
+}  // namespace filefg

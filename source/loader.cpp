@@ -1,1 +1,136 @@
-// (in progress)
+// The source loader: reads the book with one open and hands it over in code page 936.
+// A file that starts with the UTF-8 byte-order mark, or whose every byte passes the UTF-8
+// scan, is converted (no-break spaces first become "&nbsp;"); any other file is taken byte
+// for byte. The conversion runs inside the buffer that was read, so a book is held once,
+// not twice; a GBK book is handed back as the very buffer that was read.
+#include "source/loader.hpp"
+
+#include <cstring>
+#include <new>
+
+#include "source/util_utf8.hpp"
+
+namespace filefg {
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
+
+constexpr bool is_cont(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+bool has_bom(const std::string& s) {
+  return s.size() >= 3 && std::memcmp(s.data(), kBom, 3) == 0;
+}
+
+}  // namespace
+
+bool isutf8(const char* buf, std::int64_t len) noexcept {
+  if (len <= 0) return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(buf);
+  const std::uint64_t n = static_cast<std::uint64_t>(len);
+  std::uint64_t i = 0;
+  while (i < n) {
+    // Books are mostly ASCII or mostly three-byte characters: skip ASCII eight at a time.
+    if (n - i >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      if ((v & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char c = p[i];
+    const std::uint64_t left = n - i - 1;  // bytes after this one
+    if (c < 0x80) {
+      i += 1;
+    } else if (c < 0xC0) {
+      return false;  // a continuation byte where a character should begin
+    } else if (c < 0xE0) {
+      if (left < 1) return true;  // cut off by the end
+      if (!is_cont(p[i + 1])) return false;
+      i += 2;
+    } else if (c < 0xF0) {
+      if (left < 2) return true;
+      if (!is_cont(p[i + 1]) || !is_cont(p[i + 2])) return false;
+      i += 3;
+    } else if (c <= 0xF4) {
+      if (left < 3) return true;
+      if (!is_cont(p[i + 1]) || !is_cont(p[i + 2]) || !is_cont(p[i + 3])) return false;
+      i += 4;
+    } else {
+      return false;  // F5..FF never begin a character
+    }
+  }
+  return true;
+}
+
+std::string fixnbsp(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const void* hit = std::memchr(text.data() + pos, 0xC2, text.size() - pos);
+    if (!hit) break;
+    const std::size_t c2 = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (c2 + 1 < text.size() && static_cast<unsigned char>(text[c2 + 1]) == 0xA0) {
+      out.append(text, pos, c2 - pos);
+      out.append("&nbsp;");
+      pos = c2 + 2;
+    } else {
+      out.append(text, pos, c2 + 1 - pos);  // the C2 stays; the search goes on after it
+      pos = c2 + 1;
+    }
+  }
+  out.append(text, pos, std::string_view::npos);
+  return out;
+}
+
+std::string decode_source(std::string bytes) {
+  if (has_bom(bytes)) {
+    // No scan after the mark: whatever follows is converted.
+    utf8_to_ansi_in_place(bytes, 3, true);
+  } else if (isutf8(bytes.data(), static_cast<std::int64_t>(bytes.size()))) {
+    utf8_to_ansi_in_place(bytes, 0, true);
+  }
+  // Otherwise ANSI, handed on byte for byte (C2 A0 and zero bytes included).
+  return bytes;
+}
+
+std::string fileisutf8(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::string bytes = native_fs().read_file(path, ec);
+  // A file that cannot be read is not shown to be UTF-8.
+  if (ec) return "0";
+  return isutf8(bytes.data(), static_cast<std::int64_t>(bytes.size())) ? "1" : "0";
+}
+
+LoadResult loadsource(const std::filesystem::path& path, FileSystem& fs) {
+  LoadResult result;
+  try {
+    if (!fs.file_exists(path)) {
+      result.status = LoadStatus::missing;
+      return result;
+    }
+    std::error_code ec;
+    std::string bytes = fs.read_file(path, ec);
+    if (ec) {
+      // Gone, or replaced by a folder, between the test and the read: still missing.
+      const bool gone =
+          ec == std::errc::no_such_file_or_directory || ec == std::errc::is_a_directory;
+      result.status = gone ? LoadStatus::missing : LoadStatus::unreadable;
+      return result;
+    }
+    result.text = decode_source(std::move(bytes));
+    result.status = LoadStatus::ok;
+  } catch (...) {
+    // Exhausted memory during the conversion, or a file system that throws: never a part
+    // of the text.
+    result.text.clear();
+    result.status = LoadStatus::unreadable;
+  }
+  return result;
+}
+
+}  // namespace filefg
