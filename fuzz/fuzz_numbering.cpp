@@ -1,0 +1,45 @@
+// Fuzzes chapter renumbering: chntonum and bhtonum agree with literal versions, and a
+// title bhtonum rewrites keeps everything up to its first 第 and from its first 章 (or
+// 节) on, with exactly three ASCII digits between; a second pass changes nothing, since
+// three digits are no Chinese numeral.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "heading/numbering.hpp"
+#include "reference.hpp"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+
+  if (filefg::chntonum(text) != filefg::ref::chntonum(text)) fail("chntonum differs");
+
+  const std::string out = filefg::bhtonum(text);
+  if (out != filefg::ref::bhtonum(text)) fail("bhtonum differs");
+  if (out == text) return 0;
+
+  const std::size_t p = filefg::ref::pos_char(text, "\xB5\xDA");  // 第
+  const std::size_t c = filefg::ref::pos_char(text, "\xD5\xC2");  // 章
+  const std::size_t s = filefg::ref::pos_char(text, "\xBD\xDA");  // 节
+  const std::size_t end = c ? c : s;
+  if (p == 0 || end <= p) fail("rewritten without 第 before 章/节");
+  const std::size_t prefix = p + 1;  // bytes up to and including 第
+  if (out.size() != prefix + 3 + (text.size() - (end - 1))) fail("rewritten length");
+  if (out.compare(0, prefix, text, 0, prefix) != 0) fail("prefix changed");
+  for (std::size_t k = prefix; k < prefix + 3; ++k)
+    if (out[k] < '0' || out[k] > '9') fail("not three digits");
+  if (out.compare(prefix + 3, std::string::npos, text, end - 1, std::string::npos) != 0)
+    fail("suffix changed");
+  if (filefg::bhtonum(out) != out) fail("second pass changed the title");
+  return 0;
+}

@@ -1,0 +1,204 @@
+// Fuzzes a whole split run on disk: a fuzzed book (any bytes, any encoding) split with the
+// window's marks or fuzzed ones. Every file and folder the run makes must lie inside the
+// output folder, and the files, read back in the order they were written, must hold every
+// line of the book but the start-mark line, in book order (all of them when the run ends
+// normally, a leading part of them when a write fails).
+//
+// Input: byte 0 holds the numbering option (bit 0), whether the marks come from the input
+// (bit 1) and which of the window's marks to use otherwise (bits 2..7). With bit 1 set,
+// the input goes on with mark 1, mark 2 and mark 3, each ended by "\n", then the book;
+// otherwise the book follows byte 0 directly.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz_split.hpp"
+#include "platform/fs.hpp"
+#include "reference.hpp"
+#include "source/loader.hpp"
+#include "split/host.hpp"
+#include "split/run.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::abort();
+}
+
+// The drop-down lists of the window (mark 1, mark 2, mark 3), with "" for an empty mark.
+const char* const kMark1[] = {
+    "\xB5\xDA%\xBE\xED",      // 第%卷
+    "\xB5\xDA%\xB1\xE0",      // 第%编
+    "\xB5\xDA%\xBD\xDA",      // 第%节
+    "\xB5\xDA%\xD5\xC2",      // 第%章
+    "??\xD4\xC2??\xC8\xD5%",  // ??月??日%
+};
+const char* const kMark2[] = {"\xB5\xDA%\xBD\xDA", "\xB5\xDA%\xD5\xC2", " ", ""};
+const char* const kMark3[] = {
+    "\xB5\xDA%\xBD\xDA",                               // 第%节
+    "\xB5\xDA%\xB2\xBF\xB7\xD6",                       // 第%部分
+    "\xB5\xDA%\xBD\xDA//\xB5\xDA%\xB2\xBF\xB7\xD6//",  // 第%节//第%部分//
+    "\xB5\xDA%\xB2\xBF\xB7\xD6//\xB5\xDA%\xBD\xDA//",  // 第%部分//第%节//
+    "",
+};
+
+class Host : public filefg::RunHost {
+ public:
+  explicit Host(bool number) : number_(number) {}
+  std::vector<std::string> messages;
+  void message(std::string_view t) override { messages.emplace_back(t); }
+  bool numbering() override { return number_; }
+
+ private:
+  bool number_;
+};
+
+// The real file system, keeping the successful writes in order.
+class RecordingFs : public filefg::FileSystem {
+ public:
+  std::vector<std::pair<fs::path, std::string>> writes;
+  std::error_code write_file(const fs::path& p, std::string_view bytes) override {
+    std::error_code ec = FileSystem::write_file(p, bytes);
+    if (!ec) writes.emplace_back(p, std::string(bytes));
+    return ec;
+  }
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A folder of this process, made once and removed at exit.
+const fs::path& root() {
+  static const fs::path r = [] {
+    char tmpl[] = "/tmp/filefg-fuzz-run-XXXXXX";
+    if (!mkdtemp(tmpl)) fail("mkdtemp");
+    fs::path p(tmpl);
+    fs::create_directories(p / "d");
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(root(), ec);
+    });
+    return p;
+  }();
+  return r;
+}
+
+// True when p is `folder` or lies below it.
+bool inside(const fs::path& p, const fs::path& folder) {
+  auto a = folder.begin(), b = p.begin();
+  for (; a != folder.end(); ++a, ++b) {
+    if (a->empty()) continue;  // the trailing separator
+    if (b == p.end() || *a != *b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t flags = data[0];
+  std::string mark1, mark2, mark3;
+  std::string_view book;
+  if (flags & 2) {
+    const auto f = filefg::fuzz::fields(data + 1, size - 1, 4);
+    mark1 = f[0], mark2 = f[1], mark3 = f[2];
+    book = f[3];
+  } else {
+    const unsigned k = flags >> 2;
+    mark1 = kMark1[k % 5];
+    mark2 = kMark2[(k / 5) % 4];
+    mark3 = kMark3[(k / 20) % 5];
+    book = std::string_view(reinterpret_cast<const char*>(data + 1), size - 1);
+  }
+
+  const fs::path source = root() / "d" / "book.txt";
+  {
+    std::ofstream out(source, std::ios::binary | std::ios::trunc);
+    out.write(book.data(), static_cast<std::streamsize>(book.size()));
+  }
+
+  RecordingFs rfs;
+  Host host(flags & 1);
+  filefg::RunInputs in;
+  in.source = source;
+  in.mark1 = mark1;
+  in.mark2 = mark2;
+  in.mark3 = mark3;
+  in.reset_mode = 5;
+  in.fs = &rfs;
+  filefg::RunResult r;
+  bool preamble_failed = false;
+  try {
+    r = filefg::run_split(in, host);
+  } catch (const filefg::Error&) {
+    preamble_failed = true;
+  }
+  const fs::path out = filefg::output_folder_for(source);
+
+  // Containment: nothing but the book and the output tree below the test folder, and no
+  // symbolic link anywhere.
+  std::size_t files = 0;
+  for (auto it = fs::recursive_directory_iterator(root()); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::path& p = it->path();
+    if (it->is_symlink()) fail("symbolic link made: " + p.string());
+    if (p == root() / "d" || p == source) continue;
+    if (!inside(p, out)) fail("made outside the output folder: " + p.string());
+    if (it->is_regular_file()) ++files;
+  }
+
+  // The lines the run works on: the loaded text up to its first NUL, "?" made blanks.
+  std::string text = filefg::decode_source(std::string(book));
+  if (const std::size_t z = text.find('\0'); z != std::string::npos) text.resize(z);
+  for (char& c : text)
+    if (c == '?') c = ' ';
+  std::string want;
+  bool start_seen = false;
+  for (const std::string& l : filefg::ref::split_lines(text)) {
+    if (!start_seen && l.find("////") != std::string::npos) {
+      start_seen = true;
+      continue;
+    }
+    want += l + "\r\n";
+  }
+
+  std::string got;
+  for (const auto& [p, bytes] : rfs.writes) {
+    if (!inside(p, out)) fail("written outside the output folder: " + p.string());
+    if (read_all(p) != bytes) fail("file on disk differs from its write: " + p.string());
+    got += bytes;
+  }
+  if (files != rfs.writes.size()) fail("a file was written twice or left over");
+
+  if (mark1.empty()) {
+    if (r.status != filefg::RunStatus::mark1_empty || files != 0) fail("empty mark 1");
+    return 0;
+  }
+  const bool ended_early = preamble_failed || r.status == filefg::RunStatus::write_failed;
+  if (!ended_early && r.status != filefg::RunStatus::done) fail("unexpected run status");
+  if (!preamble_failed && r.pieces_written != rfs.writes.size()) fail("pieces_written");
+  if (ended_early) {
+    if (want.compare(0, got.size(), got) != 0) fail("written lines are not a leading part");
+    if (!preamble_failed && (host.messages.size() != 1 || host.messages[0] != r.message))
+      fail("failed write not reported once");
+  } else {
+    if (got != want) fail("lines lost or reordered");
+    if (!host.messages.empty()) fail("message on a normal run");
+  }
+  return 0;
+}

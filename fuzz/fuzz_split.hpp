@@ -1,0 +1,27 @@
+// Cutting a fuzz input into the texts a target needs: fields separated by "\n", the last
+// field taking the rest (newlines included), so corpus files stay readable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace filefg::fuzz {
+
+inline std::vector<std::string_view> fields(const std::uint8_t* data, std::size_t size,
+                                            std::size_t count) {
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> out;
+  while (out.size() + 1 < count) {
+    const std::size_t nl = rest.find('\n');
+    if (nl == std::string_view::npos) break;
+    out.push_back(rest.substr(0, nl));
+    rest.remove_prefix(nl + 1);
+  }
+  out.push_back(rest);
+  while (out.size() < count) out.emplace_back();
+  return out;
+}
+
+}  // namespace filefg::fuzz

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs every fuzz target for SECONDS seconds each (default 30),
+# one after the other, starting from its seed corpus. Prints executions and findings per
+# target; exits non-zero when any target crashed, leaked or timed out. Crash inputs are
+# kept in build-fuzz/findings/<target>/.
+#   fuzz/run.sh [SECONDS] [TARGET...]     (FUZZ_NO_BUILD=1: skip the build)
+set -u
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_markmatch fuzz_mark3 fuzz_numbering fuzz_names fuzz_loader fuzz_run)
+
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then  # set it to run what is already built
+  cmake --preset fuzz >/dev/null || exit 2
+  cmake --build --preset fuzz -j2 --target "${targets[@]}" >/dev/null || exit 2
+fi
+
+status=0
+for t in "${targets[@]}"; do
+  work=build-fuzz/corpus-work/$t     # grows as the fuzzer finds new coverage
+  findings=build-fuzz/findings/$t
+  log=build-fuzz/logs/$t.log
+  mkdir -p "$work" "$findings" build-fuzz/logs
+  marker=$(mktemp) # findings of this run are the files newer than this
+  max_len=1024
+  [ "$t" = fuzz_run ] && max_len=4096
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    build-fuzz/bin/$t "$work" "fuzz/corpus/$t" -max_total_time="$seconds" -max_len=$max_len \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
+    >"$log" 2>&1
+  rc=$?
+  execs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
+  found=$(find "$findings" -type f -newer "$marker" | wc -l)
+  rm -f "$marker"
+  printf '%-16s %ss  executions: %s  findings: %s  (exit %s, log %s)\n' \
+    "$t" "$seconds" "${execs:-?}" "$found" "$rc" "$log"
+  if [ $rc -ne 0 ]; then
+    status=1
+    grep -m3 -E 'ERROR|SUMMARY|runtime error' "$log" | sed 's/^/    /'
+  fi
+done
+exit $status
