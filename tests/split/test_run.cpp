@@ -245,7 +245,7 @@ TEST(Run, FailedWriteEndsTheRunWithItsPath) {
   const RunResult r = run_split(in, host);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], cp936_path(dir) + G("/演义分割数据/第一卷 天下/第二章 结局.txt"));
+  EXPECT_EQ(host.messages[0], cp936_path(dir.path()) + G("/演义分割数据/第一卷 天下/第二章 结局.txt"));
   EXPECT_TRUE(host.opened.empty());
   EXPECT_EQ(host.hidden, 0);
   const auto tree = test::read_tree(r.output_folder);
@@ -303,7 +303,9 @@ TEST(Resetdir, DeletesAndCreatesTheSameFolderWithOrWithoutSeparator) {
       EXPECT_TRUE(std::filesystem::is_directory(f));
       EXPECT_TRUE(std::filesystem::is_empty(f));
       EXPECT_EQ(host.pauses.size(), mode == 6 ? 1u : 0u);
-      if (mode == 6) EXPECT_EQ(host.pauses[0], std::chrono::milliseconds(1000));
+      if (mode == 6) {
+        EXPECT_EQ(host.pauses.at(0), std::chrono::milliseconds(1000));
+      }
     }
   }
 }
