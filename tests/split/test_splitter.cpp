@@ -49,6 +49,7 @@ class Split : public ::testing::TestWithParam<BookCase> {};
 
 TEST_P(Split, WritesThePieces) {
   const BookCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   std::vector<std::string> gbk;
   for (const auto& l : c.book) gbk.push_back(G(l));
   std::vector<std::string_view> lines(gbk.begin(), gbk.end());
@@ -132,7 +133,7 @@ const BookCase kCases[] = {
     {"a mark-1 heading empties the chapter title",
      {"////", "第一卷 甲", "第一章 a", "x", "y", "第二卷 乙", "第一节 s", "p", "q"}, "第%卷",
      "第%章", "第%节//", false,
-     {{"", 0, 0}, {"第一卷 甲/第一章 a", 1, 5}, {"第二卷 乙/第一节 s", 5, 4}}},
+     {{"", 0, 0}, {"第一卷 甲/第一章 a", 1, 4}, {"第二卷 乙/第一节 s", 5, 4}}},
     {"目录 opens a level-3 piece at level 0",
      {"////", "目 录", "a", "b", "第一卷 甲", "c", "d"}, "第%卷", "", "目%录//", false,
      {{"", 0, 0}, {"目 录", 1, 3}, {"第一卷 甲", 4, 3}}},
