@@ -1,0 +1,13 @@
+// The program's entry: the application, its title, the main window and the hidden viewer,
+// then the event loop until the main window closes. Nothing is read at start and nothing is
+// written at the end.
+#include <QApplication>
+
+#include "app/startup.hpp"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  filefg::app::set_application_title();
+  const filefg::app::Windows windows = filefg::app::create_windows();
+  return QApplication::exec();
+}

@@ -1,0 +1,56 @@
+// What the window asks of the desktop: the file chooser, the message box, the browser and
+// the file manager, and a wait that lets events run. They sit behind std::function members
+// so that tests and the headless timing program can put non-blocking ones in their place.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace filefg::app {
+
+// Everything the Browse button sets on the file chooser, made anew on every press.
+struct FileDialogRequest {
+  QString title;
+  QString file_name;           // the name field the dialog starts with
+  QString filter_description;  // the one entry of the filter list...
+  QString filter_pattern;      // ...and the files it lists
+  bool existing_only = true;   // only an existing file can be confirmed
+  bool resizable = true;
+};
+
+struct Services {
+  // The chosen file's full native path, or nothing when the user cancels.
+  std::function<std::optional<QString>(QWidget* owner, const FileDialogRequest&)> choose_file;
+  // A modal message with one OK button and no icon; returns when the user has closed it.
+  std::function<void(QWidget* owner, const QString& caption, const QString& text)> message;
+  // Hands a web address to the desktop's browser.
+  std::function<void(const QUrl&)> open_url;
+  // Opens a folder in the desktop's file manager.
+  std::function<void(const std::filesystem::path&)> open_folder;
+  // Waits while window events go on being handled.
+  std::function<void(std::chrono::milliseconds)> pause;
+};
+
+// The real ones: Qt's file dialog and message box, the desktop's URL handler.
+Services desktop_services();
+
+// Runs a local event loop for `ms`, so the window repaints and answers meanwhile.
+void wait_letting_events_run(std::chrono::milliseconds ms);
+
+// Conversions at the edge between Qt's UTF-16 and the engine's code page 936 bytes.
+QString from_cp936(std::string_view cp936);
+std::string to_cp936(const QString& text);
+
+// A path as the user sees it, and back to the native path the file system takes.
+QString path_to_qstring(const std::filesystem::path& p);
+std::filesystem::path qstring_to_path(const QString& text);
+
+}  // namespace filefg::app

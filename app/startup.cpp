@@ -1,0 +1,27 @@
+// Start-up: the title, the two windows and their creation handlers, in this order.
+#include "app/startup.hpp"
+
+#include <QApplication>
+
+#include "app/app_icon.hpp"
+
+namespace filefg::app {
+
+void set_application_title() {
+  // The application name, not the display name: Qt appends a display name to every window
+  // caption on X11, and the main window's caption is its own.
+  QApplication::setApplicationName(QStringLiteral("青禾软件"));
+  QApplication::setWindowIcon(app_icon());
+}
+
+Windows create_windows() {
+  Windows w;
+  w.Ffilefg = std::make_unique<TFfilefg>();
+  w.Ffilefg->FormCreate();
+  w.Fweb = std::make_unique<TFweb>();
+  w.Fweb->FormCreate();
+  w.Ffilefg->show();
+  return w;
+}
+
+}  // namespace filefg::app

@@ -1,0 +1,24 @@
+// The program's start-up order, shared by the entry point, the tests and the timing
+// program: the application title, then the main window, then the hidden viewer.
+#pragma once
+
+#include <memory>
+
+#include "app/TFfilefg.hpp"
+#include "app/TFweb.hpp"
+
+namespace filefg::app {
+
+// The title of the task-bar button and the task-switcher entry.
+void set_application_title();
+
+struct Windows {
+  std::unique_ptr<TFfilefg> Ffilefg;  // the main window; closing it ends the program
+  std::unique_ptr<TFweb> Fweb;        // created hidden, and hidden for good
+};
+
+// Creates the main window and runs its FormCreate, then the viewer and its FormCreate, and
+// shows the main window. Needs the application object.
+Windows create_windows();
+
+}  // namespace filefg::app

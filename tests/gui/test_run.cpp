@@ -1,0 +1,449 @@
+// Split runs started from the window: the whole worked run on disk, the messages, the
+// progress panel and its text, one run at a time, a close during a run, and the window
+// after a failed run.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "app/startup.hpp"
+#include "app/window_host.hpp"
+#include "fakes.hpp"
+#include "gbk.hpp"
+#include "hosts.hpp"
+#include "platform/fs.hpp"
+
+using filefg::test::FakeDesktop;
+using filefg::test::G;
+using filefg::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The worked book: a preamble, a volume, two chapters, two sections.
+const char* const kBook[] = {"演义",
+                             "作者：某人",
+                             "////",
+                             "第一卷 天下",
+                             "第一章 开端",
+                             "天下大势，分久必合。",
+                             "合久必分。",
+                             "第一节 起因",
+                             "话说当年。",
+                             "第二节 经过",
+                             "一日无事。",
+                             "次日亦无事。",
+                             "第二章 结局。众人散去",
+                             "众人散去。",
+                             "全书完。"};
+
+std::string crlf(std::initializer_list<const char*> utf8_lines) {
+  std::string s;
+  for (const char* l : utf8_lines) s += G(l) + "\r\n";
+  return s;
+}
+
+QString q(const fs::path& p) {
+  return QString::fromStdString(p.string());
+}
+
+// The real file system, except that writing a file of the given name fails.
+class FailingFs : public filefg::FileSystem {
+ public:
+  explicit FailingFs(std::string utf8_name) : name_(std::move(utf8_name)) {}
+  std::error_code write_file(const fs::path& p, std::string_view bytes) override {
+    if (p.filename().string() == name_) return std::make_error_code(std::errc::no_space_on_device);
+    return FileSystem::write_file(p, bytes);
+  }
+
+ private:
+  std::string name_;
+};
+
+}  // namespace
+
+class RunTest : public QObject {
+  Q_OBJECT
+
+ private:
+  filefg::app::Windows windows_;
+  FakeDesktop desktop_;
+  std::unique_ptr<TempDir> dir_;
+  TFfilefg* w() const { return windows_.Ffilefg.get(); }
+  fs::path source() const { return *dir_ / "演义.txt"; }
+  fs::path output() const { return *dir_ / "演义分割数据/"; }
+
+  void write_book() {
+    std::string bytes;
+    for (const char* l : kBook) bytes += G(l) + "\r\n";
+    filefg::test::write_bytes(source(), bytes);
+    w()->Edit10->setText(q(source()));
+  }
+
+ private slots:
+  void init() {
+    windows_ = filefg::app::create_windows();
+    desktop_ = FakeDesktop{};
+    desktop_.install(*w());
+    dir_ = std::make_unique<TempDir>();
+  }
+  void cleanup() {
+    windows_ = {};
+    dir_.reset();
+  }
+
+  // The worked run with the default marks, started with the Start button: four files, each
+  // line ending with CR LF, then the output folder opened and the panel hidden again.
+  void wholeRun_data() {
+    QTest::addColumn<bool>("numbering");
+    QTest::addColumn<QString>("chapter1");
+    QTest::addColumn<QString>("section2");
+    QTest::addColumn<QString>("chapter2");
+    QTest::newRow("numbering clear") << false << QStringLiteral("第一卷 天下/第一章 开端.txt")
+                                     << QStringLiteral("第一卷 天下/第一章 开端/第二节 经过.txt")
+                                     << QStringLiteral("第一卷 天下/第二章 结局.txt");
+    QTest::newRow("numbering set") << true << QStringLiteral("第一卷 天下/第001章 开端.txt")
+                                   << QStringLiteral("第一卷 天下/第一章 开端/第002节 经过.txt")
+                                   << QStringLiteral("第一卷 天下/第002章 结局.txt");
+  }
+  void wholeRun() {
+    QFETCH(bool, numbering);
+    QFETCH(QString, chapter1);
+    QFETCH(QString, section2);
+    QFETCH(QString, chapter2);
+    write_book();
+    w()->CheckBox1->setChecked(numbering);
+    bool panel_shown_at_open = true;
+    desktop_.on_open = [&] { panel_shown_at_open = w()->Panel1->isVisible(); };
+
+    QTest::mouseClick(w()->Button16, Qt::LeftButton);
+
+    QCOMPARE(desktop_.messages.size(), std::size_t{0});
+    QCOMPARE(desktop_.pauses, std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
+    QCOMPARE(desktop_.opened, std::vector<fs::path>{output()});
+    QVERIFY(!panel_shown_at_open);
+    QVERIFY(!w()->Panel1->isVisible());
+    QVERIFY(!w()->running());
+    const std::map<std::string, std::string> want = {
+        {"演义.txt", crlf({"演义", "作者：某人"})},
+        {chapter1.toStdString(),
+         crlf({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。"})},
+        {section2.toStdString(),
+         crlf({"第一节 起因", "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
+        {chapter2.toStdString(), crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
+    };
+    QCOMPARE(filefg::test::read_tree(output()), want);
+  }
+
+  // The run's messages reach the message box in Unicode, with the caption "提示".
+  void messages_data() {
+    QTest::addColumn<bool>("book");
+    QTest::addColumn<QString>("mark1");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no source chosen")
+        << false << QStringLiteral("第%卷") << QStringLiteral("源文件不存在，请先选择源文件!");
+    QTest::newRow("mark 1 empty") << true << QString() << QStringLiteral("特征标志1不能为空!");
+  }
+  void messages() {
+    QFETCH(bool, book);
+    QFETCH(QString, mark1);
+    QFETCH(QString, text);
+    if (book) write_book();
+    w()->Edit15->setEditText(mark1);
+    w()->Button16Click();
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QCOMPARE(desktop_.messages[0].text, text);
+    QCOMPARE(desktop_.messages[0].caption, QStringLiteral("提示"));
+    QCOMPARE(desktop_.messages[0].owner, static_cast<QWidget*>(w()));
+    QVERIFY(desktop_.opened.empty());
+    QVERIFY(!w()->Panel1->isVisible());
+  }
+
+  // A start request that reaches the window while a run goes on starts nothing: the run
+  // pauses once, opens its folder once, and its files are whole.
+  void secondStartRefused_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("when");
+    QTest::newRow("direct call in the pause") << QStringLiteral("call") << QStringLiteral("pause");
+    QTest::newRow("click queued in the pause")
+        << QStringLiteral("queued") << QStringLiteral("pause");
+    QTest::newRow("Space on the focused button")
+        << QStringLiteral("space") << QStringLiteral("pause");
+    QTest::newRow("direct call at the opening") << QStringLiteral("call") << QStringLiteral("open");
+  }
+  void secondStartRefused() {
+    QFETCH(QString, how);
+    QFETCH(QString, when);
+    write_book();
+    w()->CheckBox1->setChecked(false);
+    QVERIFY(QTest::qWaitForWindowActive(w()));
+    QVERIFY(w()->Button16->hasFocus());
+    int requests = 0;
+    auto start_again = [&] {
+      if (requests++) return;  // once: a nested run would come back here
+      if (how == QLatin1String("call")) {
+        w()->Button16Click();
+      } else if (how == QLatin1String("queued")) {
+        QMetaObject::invokeMethod(w()->Button16, &QPushButton::click, Qt::QueuedConnection);
+      } else {
+        QTest::keyClick(w()->Button16, Qt::Key_Space);
+      }
+    };
+    (when == QLatin1String("pause") ? desktop_.on_pause : desktop_.on_open) = start_again;
+    QSignalSpy clicks(w()->Button16, &QPushButton::clicked);
+
+    w()->Button16->click();
+
+    QCOMPARE(requests, 1);
+    if (how != QLatin1String("call")) QCOMPARE(clicks.count(), 2);  // it did reach the window
+    QCOMPARE(desktop_.pauses.size(), std::size_t{1});
+    QCOMPARE(desktop_.opened.size(), std::size_t{1});
+    QVERIFY(desktop_.messages.empty());
+    QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{4});
+    // And once the run is over, the next start is a run again.
+    desktop_.on_pause = desktop_.on_open = nullptr;
+    w()->Button16Click();
+    QCOMPARE(desktop_.pauses.size(), std::size_t{2});
+  }
+
+  // Closing the window during a run: the run goes on to its end, then the window closes
+  // and, being the last one, ends the program.
+  void closeDuringRun_data() {
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("normal end") << false;
+    QTest::newRow("failed write") << true;
+  }
+  void closeDuringRun() {
+    QFETCH(bool, fails);
+    write_book();
+    w()->CheckBox1->setChecked(false);
+    FailingFs failing("第二章 结局.txt");
+    if (fails) w()->fs = &failing;
+    QVERIFY(QTest::qWaitForWindowExposed(w()));
+    bool closed_at_once = true;
+    bool visible_at_end = false;
+    desktop_.on_pause = [&] { closed_at_once = w()->close(); };
+    desktop_.on_open = [&] { visible_at_end = w()->isVisible(); };
+    desktop_.on_message = [&] { visible_at_end = w()->isVisible(); };
+
+    // The run is started from the event loop, as a click starts it; the loop ends when the
+    // last window has closed (the guard ends it otherwise, with another code).
+    QTimer::singleShot(0, w(), [this] { w()->Button16Click(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    guard.start(30000);
+    const int code = QApplication::exec();
+
+    QCOMPARE(code, 0);
+    QVERIFY(!closed_at_once);
+    QVERIFY(visible_at_end);
+    QCOMPARE(desktop_.opened.size(), std::size_t{fails ? 0u : 1u});
+    QCOMPARE(desktop_.messages.size(), std::size_t{fails ? 1u : 0u});
+    QVERIFY(!w()->isVisible());
+    QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{fails ? 3u : 4u});
+  }
+
+  void closeWhenIdle() {
+    QVERIFY(QTest::qWaitForWindowExposed(w()));
+    QVERIFY(w()->close());
+    QVERIFY(!w()->isVisible());
+  }
+
+  // A run that ends with a failure after the panel was shown: the message comes while the
+  // panel still covers the inputs; once it is closed the panel goes, the pieces written
+  // before stay, and another run can start.
+  void failedRun_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("message");  // "" : the message names the file itself
+    QTest::addColumn<int>("left");
+    QTest::newRow("preamble") << QStringLiteral("演义.txt") << QStringLiteral("无法创建文件") << 0;
+    QTest::newRow("first chapter") << QStringLiteral("第一章 开端.txt") << QString() << 1;
+    QTest::newRow("last chapter") << QStringLiteral("第二章 结局.txt") << QString() << 3;
+  }
+  void failedRun() {
+    QFETCH(QString, failing);
+    QFETCH(QString, message);
+    QFETCH(int, left);
+    write_book();
+    w()->CheckBox1->setChecked(false);
+    FailingFs failing_fs(failing.toStdString());
+    w()->fs = &failing_fs;
+    bool panel_during_message = false;
+    QString label_during_message;
+    desktop_.on_message = [&] {
+      panel_during_message = w()->Panel1->isVisible();
+      label_during_message = w()->Label1->text();
+    };
+
+    w()->Button16Click();
+
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    const QString text = desktop_.messages[0].text;
+    QCOMPARE(desktop_.messages[0].caption, QStringLiteral("提示"));
+    if (message.isEmpty()) {
+      // The target path of the piece that could not be written.
+      QVERIFY2(text.startsWith(q(output())) && text.endsWith(failing), qPrintable(text));
+    } else {
+      QVERIFY2(text.startsWith(message) && text.contains(failing), qPrintable(text));
+      QCOMPARE(label_during_message, QStringLiteral("正在处理起始标志..."));
+    }
+    QVERIFY(panel_during_message);
+    QVERIFY(!w()->Panel1->isVisible());
+    QVERIFY(desktop_.opened.empty());
+    QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t(left));
+
+    w()->fs = nullptr;
+    desktop_.on_message = nullptr;
+    w()->Button16Click();
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QCOMPARE(desktop_.opened.size(), std::size_t{1});
+    QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{4});
+  }
+
+  // The numbering option is read at the moment a piece is written: switching it during the
+  // run changes the pieces written after the switch.
+  void numberingReadDuringRun() {
+    write_book();
+    w()->CheckBox1->setChecked(false);
+    desktop_.on_pause = [&] { w()->CheckBox1->setChecked(true); };
+    w()->Button16Click();
+    QVERIFY(filefg::test::read_tree(output()).count("第一卷 天下/第001章 开端.txt"));
+  }
+};
+
+// The host on its own: the progress text, its pace, and the panel.
+class HostTest : public QObject {
+  Q_OBJECT
+
+ private:
+  filefg::app::Windows windows_;
+  TFfilefg* w() const { return windows_.Ffilefg.get(); }
+
+ private slots:
+  void init() { windows_ = filefg::app::create_windows(); }
+  void cleanup() { windows_ = {}; }
+
+  void progressLineText_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("shown");
+    const QByteArray han = QByteArray::fromStdString(G("中"));
+    QTest::newRow("short") << QByteArray::fromStdString(G("第一章 开端"))
+                           << QStringLiteral("7:第一章 开端");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("7:");
+    QTest::newRow("exactly the limit")
+        << han.repeated(100) << QStringLiteral("7:") + QString(100, QChar(0x4E2D));
+    // One ASCII byte first, so the limit falls in the middle of a character: that
+    // character is left out whole.
+    QTest::newRow("cut inside a character")
+        << (QByteArray("a") + han.repeated(150))
+        << QStringLiteral("7:a") + QString(99, QChar(0x4E2D)) + QStringLiteral("...");
+    QTest::newRow("cut between ASCII bytes")
+        << QByteArray(1000, 'x')
+        << QStringLiteral("7:") + QString(200, QLatin1Char('x')) + QStringLiteral("...");
+  }
+  void progressLineText() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, shown);
+    QCOMPARE(filefg::app::progress_line_text(7, line.toStdString()), shown);
+  }
+
+  // The label is touched only every `stride` reports, and only when the interval has
+  // passed since events last ran.
+  void linePace_data() {
+    QTest::addColumn<int>("interval_ms");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("reports");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("every report") << 0 << 1 << 3 << QStringLiteral("2:line 2");
+    QTest::newRow("every fourth, three reports")
+        << 0 << 4 << 3 << QStringLiteral("正在处理正文...");
+    QTest::newRow("every fourth, nine reports") << 0 << 4 << 9 << QStringLiteral("7:line 7");
+    QTest::newRow("interval not passed") << 3600000 << 1 << 50 << QStringLiteral("正在处理正文...");
+  }
+  void linePace() {
+    QFETCH(int, interval_ms);
+    QFETCH(int, stride);
+    QFETCH(int, reports);
+    QFETCH(QString, label);
+    filefg::app::WindowHost host(
+        *w(), {std::chrono::milliseconds(interval_ms), static_cast<unsigned>(stride)});
+    host.progress_text(G("正在处理正文..."));
+    host.let_events_run();
+    for (int i = 0; i < reports; ++i) {
+      const std::string line = "line " + std::to_string(i);
+      host.line_progress(static_cast<std::size_t>(i), 100, line);
+    }
+    QCOMPARE(w()->Label1->text(), label);
+  }
+
+  // Events run at once after something was shown, and otherwise only at the pace.
+  void eventPace() {
+    filefg::app::WindowHost host(*w(), {std::chrono::hours(1), 1});
+    int fired = 0;
+    QTimer::singleShot(0, w(), [&] { ++fired; });
+    host.let_events_run();  // nothing shown yet since the host was made: due at once
+    QCOMPARE(fired, 1);
+    QTimer::singleShot(0, w(), [&] { ++fired; });
+    for (int i = 0; i < 100; ++i) host.let_events_run();
+    QCOMPARE(fired, 1);
+    host.progress_text(G("正在处理正文..."));
+    host.let_events_run();
+    QCOMPARE(fired, 2);
+  }
+
+  void panelCoversTheInputs() {
+    QVERIFY(QTest::qWaitForWindowExposed(w()));
+    filefg::app::WindowHost host(*w());
+    host.show_progress();
+    QVERIFY(w()->Panel1->isVisible());
+    for (QWidget* c :
+         {static_cast<QWidget*>(w()->Button16), static_cast<QWidget*>(w()->Edit10),
+          static_cast<QWidget*>(w()->ComboBox2), static_cast<QWidget*>(w()->CheckBox1)}) {
+      const QPoint centre = c->mapTo(w()->Panel10, c->rect().center());
+      QWidget* top = w()->Panel10->childAt(centre);
+      QVERIFY2(top == w()->Panel1 || w()->Panel1->isAncestorOf(top), qPrintable(c->objectName()));
+    }
+    host.hide_progress();
+    QVERIFY(!w()->Panel1->isVisible());
+  }
+
+  void numberingFollowsTheCheckBox() {
+    filefg::app::WindowHost host(*w());
+    QVERIFY(host.numbering());
+    w()->CheckBox1->setChecked(false);
+    QVERIFY(!host.numbering());
+  }
+
+  // The pause waits while events go on being handled.
+  void pauseLetsEventsRun() {
+    int fired = 0;
+    QTimer::singleShot(0, w(), [&] { ++fired; });
+    filefg::app::wait_letting_events_run(std::chrono::milliseconds(30));
+    QCOMPARE(fired, 1);
+  }
+};
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  filefg::app::set_application_title();
+  int status = 0;
+  {
+    RunTest t;
+    status |= QTest::qExec(&t, argc, argv);
+  }
+  {
+    HostTest t;
+    status |= QTest::qExec(&t, argc, argv);
+  }
+  return status;
+}
+
+#include "test_run.moc"
