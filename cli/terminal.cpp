@@ -29,7 +29,9 @@ std::string escape_controls(std::string_view s) {
   return out;
 }
 
-std::string printable(std::string_view cp936) { return escape_controls(ansi_to_utf8(cp936)); }
+std::string printable(std::string_view cp936) {
+  return escape_controls(ansi_to_utf8(cp936));
+}
 
 void ProgressBar::update(std::size_t done, std::size_t total) {
   if (total == 0) return;

@@ -27,8 +27,10 @@ class DiskSink : public PieceSink {
   FileSystem& fs_;
   std::filesystem::path root_;
   std::string root_cp936_;
-  std::unordered_set<std::filesystem::path::string_type> written_;            // native target paths of this run
-  std::unordered_map<std::filesystem::path::string_type, unsigned> next_copy_;  // next "(n)" to try per target
+  std::unordered_set<std::filesystem::path::string_type>
+      written_;  // native target paths of this run
+  std::unordered_map<std::filesystem::path::string_type, unsigned>
+      next_copy_;  // next "(n)" to try per target
   std::unordered_set<std::filesystem::path::string_type> folders_made_;
   std::string buffer_;  // the piece's bytes, reused from piece to piece
 };

@@ -180,8 +180,8 @@ class BookSplitter {
 
 }  // namespace
 
-SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks,
-                        RunHost& host, PieceSink& sink) {
+SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
+                        PieceSink& sink) {
   return BookSplitter(lines, marks, host, sink).run();
 }
 

@@ -17,14 +17,14 @@ struct Marks {
 };
 
 struct SplitOutcome {
-  bool completed = true;         // false when a body piece could not be written
+  bool completed = true;  // false when a body piece could not be written
   std::size_t pieces_written = 0;
-  std::string failed_target;     // the target path of the piece that failed
+  std::string failed_target;  // the target path of the piece that failed
 };
 
 // The preamble and the body of one run over `lines`. A preamble that cannot be written
 // throws Error; a body piece that cannot be written ends the split with completed=false.
-SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks,
-                        RunHost& host, PieceSink& sink);
+SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
+                        PieceSink& sink);
 
 }  // namespace filefg

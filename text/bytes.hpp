@@ -10,15 +10,21 @@
 
 namespace filefg {
 
-constexpr bool is_lead_byte(unsigned char c) noexcept { return c >= 0x81 && c <= 0xFE; }
-constexpr bool is_trail_byte(unsigned char c) noexcept { return c >= 0x40 && c <= 0xFE; }
+constexpr bool is_lead_byte(unsigned char c) noexcept {
+  return c >= 0x81 && c <= 0xFE;
+}
+constexpr bool is_trail_byte(unsigned char c) noexcept {
+  return c >= 0x40 && c <= 0xFE;
+}
 
 // ASCII lower-casing of one byte: 41..5A become 61..7A, every other byte stays. Applied to
 // every byte, trail bytes of double-byte characters included.
 constexpr unsigned char lower_byte(unsigned char c) noexcept {
   return (c >= 0x41 && c <= 0x5A) ? static_cast<unsigned char>(c + 0x20) : c;
 }
-constexpr bool is_blank_byte(unsigned char c) noexcept { return c <= 0x20; }
+constexpr bool is_blank_byte(unsigned char c) noexcept {
+  return c <= 0x20;
+}
 
 // Removes every byte 00..20 from both ends. The full-width blank A1 A1 stays.
 std::string_view trim(std::string_view s) noexcept;

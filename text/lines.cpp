@@ -6,6 +6,7 @@
 namespace filefg {
 
 std::vector<std::string_view> split_lines(std::string_view text) {
+  if (text.empty()) return {};
   if (const void* nul = std::memchr(text.data(), '\0', text.size()))
     text = text.substr(0, static_cast<const char*>(nul) - text.data());
   std::vector<std::string_view> lines;
@@ -13,14 +14,23 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   // regrowth without holding much spare room.
   lines.reserve(text.size() / 32 + 1);
   const char* p = text.data();
-  const char* end = p + text.size();
+  const char* const end = p + text.size();
+  // The next LF and the next CR at or after p, each searched for again only once p has
+  // passed it, so every byte is looked at a bounded number of times whatever the mix of
+  // line ends.
+  auto find = [end](const char* from, char c) {
+    const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return hit ? static_cast<const char*>(hit) : end;
+  };
+  const char* lf = find(p, '\n');
+  const char* cr = find(p, '\r');
   while (p < end) {
-    const char* q = p;
-    while (q < end && *q != '\n' && *q != '\r') ++q;
-    lines.emplace_back(p, static_cast<std::size_t>(q - p));
-    if (q == end) break;
-    if (*q == '\r' && q + 1 < end && q[1] == '\n') ++q;
-    p = q + 1;
+    if (lf < p) lf = find(p, '\n');
+    if (cr < p) cr = find(p, '\r');
+    const char* brk = lf < cr ? lf : cr;
+    lines.emplace_back(p, static_cast<std::size_t>(brk - p));
+    if (brk == end) break;
+    p = (brk == cr && brk + 1 == lf) ? lf + 1 : brk + 1;
   }
   return lines;
 }

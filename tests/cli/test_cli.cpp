@@ -45,11 +45,21 @@ std::string crlf(std::initializer_list<const char*> utf8_lines) {
   return s;
 }
 
-const std::initializer_list<const char*> kWorkedBook = {
-    "演义",       "作者：某人", "////",         "第一卷 天下",          "第一章 开端",
-    "天下大势，分久必合。",     "合久必分。",   "第一节 起因",          "话说当年。",
-    "第二节 经过", "一日无事。", "次日亦无事。", "第二章 结局。众人散去", "众人散去。",
-    "全书完。"};
+const std::initializer_list<const char*> kWorkedBook = {"演义",
+                                                        "作者：某人",
+                                                        "////",
+                                                        "第一卷 天下",
+                                                        "第一章 开端",
+                                                        "天下大势，分久必合。",
+                                                        "合久必分。",
+                                                        "第一节 起因",
+                                                        "话说当年。",
+                                                        "第二节 经过",
+                                                        "一日无事。",
+                                                        "次日亦无事。",
+                                                        "第二章 结局。众人散去",
+                                                        "众人散去。",
+                                                        "全书完。"};
 
 TEST(Cli, WorkedRunWithTheDefaultMarks) {
   TempDir dir;
@@ -89,8 +99,10 @@ TEST(Cli, WorkedRunAtTwoLevelsNumbered) {
 TEST(Cli, MarksAreTakenFromTheCommandLine) {
   TempDir dir;
   const auto book = dir / "w.txt";
-  test::write_bytes(book, "Title\r\n////\r\nBOOK ONE\r\nCHAPTER I\r\na\r\nb\r\nCHAPTER II\r\nc\r\nd\r\n");
-  const Outcome o = run_cli(dir, {"--mark1=BOOK %", "--mark2", "Chapter %", "--mark3=", book.string()});
+  test::write_bytes(book,
+                    "Title\r\n////\r\nBOOK ONE\r\nCHAPTER I\r\na\r\nb\r\nCHAPTER II\r\nc\r\nd\r\n");
+  const Outcome o =
+      run_cli(dir, {"--mark1=BOOK %", "--mark2", "Chapter %", "--mark3=", book.string()});
   ASSERT_EQ(o.code, 0) << o.err;
   const std::map<std::string, std::string> want = {
       {"Title.txt", "Title\r\n"},
@@ -150,7 +162,8 @@ TEST(Cli, OpenPassesTheFolderAsOneArgument) {
   test::write_bytes(book, "x\r\n");
   const auto log = dir / "opened";
   const auto opener = dir / "opener.sh";
-  test::write_bytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > " + quote(log.string()) + "\n");
+  test::write_bytes(opener,
+                    "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > " + quote(log.string()) + "\n");
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   Outcome o = run_cli(dir, {book.string()}, "FILEFG_OPENER=" + quote(opener.string()));
   ASSERT_EQ(o.code, 0) << o.err;
@@ -168,8 +181,8 @@ TEST(Cli, ControlBytesOfTheBookAreNeverPrintedRaw) {
   const auto book = dir / "e.txt";
   // A heading with an escape sequence and a name too long for the file system: the
   // failed write's message shows the heading, escaped.
-  test::write_bytes(book, "////\r\n" + G("第一卷 ") + "\x1B]0;x\x07" + std::string(300, 'y') +
-                              "\r\na\r\nb\r\n");
+  test::write_bytes(
+      book, "////\r\n" + G("第一卷 ") + "\x1B]0;x\x07" + std::string(300, 'y') + "\r\na\r\nb\r\n");
   const Outcome o = run_cli(dir, {book.string()});
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.err.find('\x1B'), std::string::npos) << o.err;

@@ -50,14 +50,19 @@ struct CleanCase {
 
 TEST(Filetoright, Table) {
   const CleanCase cases[] = {
-      {"full-width blanks, then cut at the comma", G("　第三章　风起，云涌。下"), G("第三章风起，云涌")},
+      {"full-width blanks, then cut at the comma", G("　第三章　风起，云涌。下"),
+       G("第三章风起，云涌")},
       {"cut before the first full stop", G("第四章 归途. 上"), G("第四章 归途")},
       {"cut before ?", "abc?def", "abc"},
       {"cut before ,", "ab,cd", "ab"},
       {"full-width question mark removed", G("第一章？开始"), G("第一章开始")},
       {"trimmed after the cuts", "  name  .txt", "name"},
       {"tab * / \\ removed", "a\tb*c/d\\e", "abcde"},
-      {"a trail byte 5C stays whole", "\x95\x5C" "a", "\x95\x5C" "a"},
+      {"a trail byte 5C stays whole",
+       "\x95\x5C"
+       "a",
+       "\x95\x5C"
+       "a"},
       {"a slash after a lone lead byte is removed", "\x81/x", "\x81x"},
       {"only the start mark cleans to empty", "////", ""},
       {"other full-width punctuation stays", G("第一章：开始｜结束"), G("第一章：开始｜结束")},

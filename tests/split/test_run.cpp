@@ -33,11 +33,21 @@ std::string crlf(std::initializer_list<const char*> utf8_lines) {
   return s;
 }
 
-const std::vector<std::string> kWorkedBook = {
-    "演义",       "作者：某人", "////",         "第一卷 天下",          "第一章 开端",
-    "天下大势，分久必合。",     "合久必分。",   "第一节 起因",          "话说当年。",
-    "第二节 经过", "一日无事。", "次日亦无事。", "第二章 结局。众人散去", "众人散去。",
-    "全书完。"};
+const std::vector<std::string> kWorkedBook = {"演义",
+                                              "作者：某人",
+                                              "////",
+                                              "第一卷 天下",
+                                              "第一章 开端",
+                                              "天下大势，分久必合。",
+                                              "合久必分。",
+                                              "第一节 起因",
+                                              "话说当年。",
+                                              "第二节 经过",
+                                              "一日无事。",
+                                              "次日亦无事。",
+                                              "第二章 结局。众人散去",
+                                              "众人散去。",
+                                              "全书完。"};
 
 RunInputs inputs(const std::filesystem::path& source, std::string mark3 = "") {
   RunInputs in;
@@ -111,8 +121,8 @@ TEST(Run, UTF8BookIsWrittenInGBK) {
 TEST(Run, NamesWrittenTwiceInOneRunGetANumber) {
   TempDir dir;
   const auto source = dir / "b.txt";
-  test::write_bytes(source, crlf({"书名", "前言", "////", "甲", "乙", "第一卷 卷", "第一节 同",
-                                  "a", "b", "第一节 同", "c", "d", "第一节 同", "e", "f"}));
+  test::write_bytes(source, crlf({"书名", "前言", "////", "甲", "乙", "第一卷 卷", "第一节 同", "a",
+                                  "b", "第一节 同", "c", "d", "第一节 同", "e", "f"}));
   RecordingHost host;
   const RunResult r = run_split(inputs(source, "第%节//"), host);
   ASSERT_EQ(r.status, RunStatus::done);
@@ -158,8 +168,10 @@ TEST(Run, EarlyEnds) {
   for (const auto& c : cases) {
     TempDir dir;
     const auto source = dir / "s.txt";
-    if (c.as_folder) std::filesystem::create_directory(source);
-    else if (!c.book.empty()) test::write_bytes(source, c.book);
+    if (c.as_folder)
+      std::filesystem::create_directory(source);
+    else if (!c.book.empty())
+      test::write_bytes(source, c.book);
     const auto out = dir / "s分割数据";
     std::filesystem::create_directory(out);
     test::write_bytes(out / "old.txt", "old");
@@ -245,7 +257,8 @@ TEST(Run, FailedWriteEndsTheRunWithItsPath) {
   const RunResult r = run_split(in, host);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], cp936_path(dir.path()) + G("/演义分割数据/第一卷 天下/第二章 结局.txt"));
+  EXPECT_EQ(host.messages[0],
+            cp936_path(dir.path()) + G("/演义分割数据/第一卷 天下/第二章 结局.txt"));
   EXPECT_TRUE(host.opened.empty());
   EXPECT_EQ(host.hidden, 0);
   const auto tree = test::read_tree(r.output_folder);
@@ -257,8 +270,8 @@ TEST(Run, NameLongerThanTheFileSystemAllows) {
   TempDir dir;
   const auto source = dir / "l.txt";
   const std::string long_name = "第一卷 " + std::string(300, 'x');
-  test::write_bytes(source, crlf({"书", "////", "第一卷 短", "a", "b"}) + G(long_name) +
-                                "\r\na\r\nb\r\n");
+  test::write_bytes(source,
+                    crlf({"书", "////", "第一卷 短", "a", "b"}) + G(long_name) + "\r\na\r\nb\r\n");
   RecordingHost host;
   const RunResult r = run_split(inputs(source), host);
   EXPECT_EQ(r.status, RunStatus::write_failed);

@@ -9,6 +9,8 @@
 
 namespace filefg::test {
 
-inline std::string G(std::string_view utf8) { return filefg::utf8_to_ansi(utf8); }
+inline std::string G(std::string_view utf8) {
+  return filefg::utf8_to_ansi(utf8);
+}
 
 }  // namespace filefg::test

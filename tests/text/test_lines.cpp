@@ -1,0 +1,60 @@
+// The line list: where lines break, the final break, the first NUL, and joining with CR LF.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/lines.hpp"
+
+namespace filefg {
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+Lines split(const std::string& s) {
+  auto v = split_lines(s);
+  return Lines(v.begin(), v.end());
+}
+
+TEST(SplitLines, Table) {
+  const struct {
+    const char* what;
+    std::string text;
+    Lines lines;
+  } cases[] = {
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"lone LF", "a\nb", {"a", "b"}},
+      {"lone CR", "a\rb\r", {"a", "b"}},
+      {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"empty lines kept", "\n\na\n\n", {"", "", "a", ""}},
+      {"a final break adds no line", "a\n", {"a"}},
+      {"only a break", "\r\n", {""}},
+      {"empty text", "", {}},
+      {"the first NUL ends the text", "a\nb\0c\nd"s, {"a", "b"}},
+      {"NUL first", "\0a"s, {}},
+      {"no break at all", "abc", {"abc"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split(c.text), c.lines) << c.what;
+}
+
+TEST(SplitLines, ManyCRsAndLFsStayLinear) {
+  // A book of lone CRs: the search for the next LF must not start over for every line.
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += "x\r";
+  EXPECT_EQ(split_lines(text).size(), 300000u);
+}
+
+TEST(JoinLines, EveryLineEndsWithCRLF) {
+  const std::vector<std::string_view> lines = {"a", "", "b"};
+  EXPECT_EQ(join_lines(lines), "a\r\n\r\nb\r\n");
+  EXPECT_EQ(join_lines({}), "");
+  std::string out = "head";
+  append_joined(out, lines);
+  EXPECT_EQ(out, "heada\r\n\r\nb\r\n");
+}
+
+}  // namespace
+}  // namespace filefg
