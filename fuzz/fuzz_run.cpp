@@ -97,8 +97,12 @@ const fs::path& root() {
   return r;
 }
 
-// True when p is `folder` or lies below it.
-bool inside(const fs::path& p, const fs::path& folder) {
+// True when p is `folder` or lies below it. Both are parsed afresh from their text: a
+// path grown with += from one that ends in a separator can carry a wrong list of names
+// (seen with GCC 12's library), which would hide a name from the comparison.
+bool inside(const fs::path& path, const fs::path& dir) {
+  const fs::path p = fs::path(path.native()).lexically_normal();
+  const fs::path folder = fs::path(dir.native()).lexically_normal();
   auto a = folder.begin(), b = p.begin();
   for (; a != folder.end(); ++a, ++b) {
     if (a->empty()) continue;  // the trailing separator

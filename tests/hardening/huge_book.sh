@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A 1 GB book through the filefg command: generates a GBK book of about 1 GiB (volumes of
+# 100 chapters "第N章" of about 20 KB each) in a temporary folder, splits it under
+# /usr/bin/time -v, and checks that the peak resident memory stays within
+# 1.5 x the book's size + 32 MiB and that every byte of the book reached the pieces.
+# Not part of CTest: it needs about 3 GB of free disk and a minute or two.
+#   tests/hardening/huge_book.sh [SIZE_MIB]     (default 1024)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+size_mib=${1:-1024}
+bin=""
+for b in build-release/bin/filefg build/bin/filefg build-hard/bin/filefg; do
+  if [ -x "$b" ]; then bin=$b; break; fi
+done
+[ -n "$bin" ] || { echo "no filefg binary: build the release preset first" >&2; exit 2; }
+[ -x /usr/bin/time ] || apt-get install -y time >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/filefg-huge-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+book="$work/book.txt"
+
+python3 - "$book" "$size_mib" <<'EOF'
+import sys
+path, size = sys.argv[1], int(sys.argv[2]) << 20
+para = ("天下大势，分久必合，合久必分。周末七国分争，并入于秦。及秦灭之后，楚、汉分争，"
+        "又并入于汉。汉朝自高祖斩白蛇而起义，一统天下。").encode("gbk")
+line = para * 3 + b"\r\n"                       # about 300 bytes, a paragraph
+body = line * (20 * 1024 // len(line))          # about 20 KB per chapter
+written, chapter = 0, 0
+with open(path, "wb", buffering=1 << 22) as f:
+    f.write("大书\r\n作者：某人\r\n////\r\n".encode("gbk"))
+    while written < size:
+        if chapter % 100 == 0:
+            f.write(("第%d卷 卷名\r\n" % (chapter // 100 + 1)).encode("gbk"))
+        chapter += 1
+        head = ("第%d章 章名\r\n" % chapter).encode("gbk")
+        f.write(head)
+        f.write(body)
+        written += len(head) + len(body)
+EOF
+
+size=$(stat -c %s "$book")
+"/usr/bin/time" -v "$bin" -q --no-number "$book" >"$work/out.txt" 2>"$work/time.txt" || {
+  cat "$work/out.txt" "$work/time.txt" >&2
+  exit 1
+}
+rss_kib=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time.txt")
+wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")
+rss=$((rss_kib * 1024))
+limit=$((size * 3 / 2 + 32 * 1024 * 1024))
+pieces_bytes=$(du -sb --apparent-size "$work/book分割数据" | cut -f1)
+files=$(find "$work/book分割数据" -type f | wc -l)
+# Every line but the start mark is written, each with CR LF: the sizes agree up to the
+# start mark line and the lines whose break was a lone LF (none here).
+expected=$((size - 6))
+
+awk -v r="$rss" -v s="$size" -v l="$limit" -v w="$wall" -v f="$files" 'BEGIN {
+  printf "book %.1f MiB, %d files, wall %s\n", s / 1048576, f, w
+  printf "peak RSS %.1f MiB = %.3f x book size (limit %.1f MiB = 1.5 x size + 32 MiB)\n",
+         r / 1048576, r / s, l / 1048576 }'
+status=0
+if [ "$rss" -gt "$limit" ]; then echo "FAIL: peak RSS above the limit"; status=1; fi
+if [ "$pieces_bytes" -ne "$expected" ]; then
+  echo "FAIL: pieces hold $pieces_bytes bytes, expected $expected"
+  status=1
+fi
+[ $status -eq 0 ] && echo "OK"
+exit $status

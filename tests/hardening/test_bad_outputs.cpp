@@ -1,0 +1,386 @@
+// Output that cannot be made: a file where the output folder should be, folders that
+// cannot be created, writes that fail (injected, a real full disk), names longer than
+// the file system allows, and symbolic links at or inside the output folder. The user is
+// always told which piece failed, pieces written before stay whole, nothing half-written
+// is left, and nothing outside the output folder is touched.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "faults.hpp"
+#include "gbk.hpp"
+#include "hosts.hpp"
+#include "split/run.hpp"
+
+namespace filefg {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FaultyFs;
+using test::G;
+using test::RecordingHost;
+using test::TempDir;
+
+struct Cli {
+  int code;
+  std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Cli run_cli(const fs::path& logs, const fs::path& source) {
+  const std::string cmd = quote(FILEFG_CLI_PATH) + " --no-number -- " + quote(source.string()) +
+                          " </dev/null >" + quote((logs / "stdout").string()) + " 2>" +
+                          quote((logs / "stderr").string());
+  const int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_bytes(logs / "stdout"),
+          test::read_bytes(logs / "stderr")};
+}
+
+std::string crlf(const std::vector<std::string>& utf8_lines) {
+  std::string s;
+  for (const auto& l : utf8_lines) s += G(l) + "\r\n";
+  return s;
+}
+
+// Four pieces: the preamble, a volume, a chapter in its folder, a second volume.
+const std::vector<std::string> kBook = {"书", "////", "第一卷 甲", "a", "b", "第一章 子",
+                                        "c",  "d",    "第二卷 乙", "e", "f"};
+// The same without the start mark: the first piece is a body piece.
+const std::vector<std::string> kBodyOnly = {"第一卷 甲", "a", "b", "第一章 子", "c", "d"};
+
+RunInputs inputs(const fs::path& source, FileSystem* fs = nullptr) {
+  RunInputs in;
+  in.source = source;
+  in.mark1 = G("第%卷");
+  in.mark2 = G("第%章");
+  in.reset_mode = 5;
+  in.fs = fs;
+  return in;
+}
+
+// The message of a failed write: the target path in code page 936.
+std::string target(const fs::path& out, const std::string& utf8_relative) {
+  return cp936_path(out) + "/" + G(utf8_relative);
+}
+
+// ---- Injected failures -----------------------------------------------------------------
+
+struct WriteFailure {
+  int at;                              // the write that fails
+  const char* failed;                  // its target below the output folder
+  std::vector<std::string> survivors;  // files left, below the output folder
+};
+
+class InjectedWriteFailure : public ::testing::TestWithParam<WriteFailure> {};
+
+TEST_P(InjectedWriteFailure, ShowsThePathAndKeepsEarlierPieces) {
+  const WriteFailure& c = GetParam();
+  TempDir dir;
+  const fs::path source = dir / "s.txt";
+  test::write_bytes(source, crlf(kBook));
+  FaultyFs fs;
+  fs.fail_write_at = c.at;
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source, &fs), host);
+  const fs::path out = output_folder_for(source);
+  EXPECT_EQ(r.status, RunStatus::write_failed);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], target(dir / "s分割数据", c.failed));
+  EXPECT_EQ(r.pieces_written, c.survivors.size());
+  EXPECT_TRUE(host.opened.empty()) << "a failed run opens no folder";
+  EXPECT_EQ(host.hidden, 0) << "the progress stays shown";
+  std::vector<std::string> left;
+  for (const auto& [name, bytes] : test::read_tree(out)) left.push_back(name);
+  EXPECT_EQ(left, c.survivors);
+  EXPECT_EQ(fs.writes, c.at + 1) << "nothing is written after the failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, InjectedWriteFailure,
+    ::testing::Values(
+        WriteFailure{1, "第一卷 甲.txt", {"书.txt"}},
+        WriteFailure{2, "第一卷 甲/第一章 子.txt", {"书.txt", "第一卷 甲.txt"}},
+        WriteFailure{3, "第二卷 乙.txt", {"书.txt", "第一卷 甲.txt", "第一卷 甲/第一章 子.txt"}}));
+
+TEST(InjectedFailure, PreambleThatCannotBeWrittenEndsTheRunWithItsPath) {
+  TempDir dir;
+  const fs::path source = dir / "s.txt";
+  test::write_bytes(source, crlf(kBook));
+  FaultyFs fs;
+  fs.fail_write_at = 0;
+  RecordingHost host;
+  try {
+    run_split(inputs(source, &fs), host);
+    ADD_FAILURE() << "the run went on";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(target(dir / "s分割数据", "书.txt")), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(fs.writes, 1);
+  EXPECT_TRUE(test::read_tree(output_folder_for(source)).empty());
+}
+
+TEST(InjectedFailure, OutputFolderThatCannotBeCreatedFailsTheFirstWrite) {
+  TempDir dir;
+  const fs::path source = dir / "s.txt";
+  test::write_bytes(source, crlf(kBodyOnly));
+  FaultyFs fs;
+  fs.refuse_dir = [](const fs::path&) { return true; };
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source, &fs), host);
+  EXPECT_EQ(r.status, RunStatus::write_failed);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], target(dir / "s分割数据", "第一卷 甲.txt"));
+  EXPECT_EQ(r.pieces_written, 0u);
+  EXPECT_FALSE(fs::exists(dir / "s分割数据"));
+}
+
+TEST(InjectedFailure, VolumeFolderThatCannotBeCreatedFailsItsFirstPiece) {
+  TempDir dir;
+  const fs::path source = dir / "s.txt";
+  test::write_bytes(source, crlf(kBook));
+  FaultyFs fs;
+  const fs::path out = output_folder_for(source);
+  fs.refuse_dir = [&](const fs::path& p) {
+    return !test::inside(out, p);
+  };  // all but the output folder
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source, &fs), host);
+  EXPECT_EQ(r.status, RunStatus::write_failed);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], target(dir / "s分割数据", "第一卷 甲/第一章 子.txt"));
+  std::vector<std::string> left;
+  for (const auto& [name, bytes] : test::read_tree(out)) left.push_back(name);
+  EXPECT_EQ(left, (std::vector<std::string>{"书.txt", "第一卷 甲.txt"}));
+}
+
+// ---- A file where the output folder should be ------------------------------------------
+
+TEST(OccupiedOutput, FileInPlaceOfTheFolderIsKeptAndTheFirstWriteFails) {
+  for (const bool preamble : {true, false}) {
+    SCOPED_TRACE(preamble ? "with a preamble" : "body only");
+    TempDir dir, logs;
+    const fs::path source = dir / "s.txt";
+    test::write_bytes(source, crlf(preamble ? kBook : kBodyOnly));
+    const fs::path out = dir / "s分割数据";
+    test::write_bytes(out, "not a folder");
+    const std::string first = target(out, preamble ? "书.txt" : "第一卷 甲.txt");
+
+    RecordingHost host;
+    if (preamble) {
+      EXPECT_THROW(run_split(inputs(source), host), Error);
+    } else {
+      const RunResult r = run_split(inputs(source), host);
+      EXPECT_EQ(r.status, RunStatus::write_failed);
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_EQ(host.messages[0], first);
+    }
+    EXPECT_EQ(test::read_bytes(out), "not a folder");
+
+    const Cli o = run_cli(logs.path(), source);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+    const std::string shown = out.string() + "/" + (preamble ? "书.txt" : "第一卷 甲.txt");
+    EXPECT_NE(o.err.find(shown), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.rfind("filefg: ", 0), 0u) << o.err;
+    EXPECT_EQ(test::read_bytes(out), "not a folder");
+    EXPECT_TRUE(test::strays(dir.path(), dir / "none", {source, out}).empty());
+  }
+}
+
+// ---- Names longer than the file system takes -------------------------------------------
+
+TEST(LongNames, PieceOrFolderNameTooLongShowsThePathAndKeepsEarlierPieces) {
+  const std::string long_name(300, 'n');
+  struct Case {
+    const char* what;
+    std::vector<std::string> book;
+    std::string failed;
+    std::vector<std::string> survivors;
+  } cases[] = {
+      {"piece name",
+       {"书", "////", "第一卷 甲", "a", "b", "第二卷 " + long_name, "c", "d", "第三卷 丙", "e",
+        "f"},
+       "第二卷 " + long_name + ".txt",
+       {"书.txt", "第一卷 甲.txt"}},
+      {"folder name",
+       {"书", "////", "第一卷 甲", "a", "b", "第二卷 " + long_name, "第一章 子", "c", "d"},
+       "第二卷 " + long_name + "/第一章 子.txt",
+       {"书.txt", "第一卷 甲.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, logs;
+    const fs::path source = dir / "s.txt";
+    test::write_bytes(source, crlf(c.book));
+    const fs::path out = output_folder_for(source);
+    RecordingHost host;
+    const RunResult r = run_split(inputs(source), host);
+    EXPECT_EQ(r.status, RunStatus::write_failed);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], target(dir / "s分割数据", c.failed));
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : test::read_tree(out)) left.push_back(name);
+    EXPECT_EQ(left, c.survivors);
+
+    const Cli o = run_cli(logs.path(), source);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "filefg: " + (dir / "s分割数据").string() + "/" + c.failed + "\n");
+  }
+}
+
+// ---- A real full disk ------------------------------------------------------------------
+
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    disk_ = dir_ / "disk";
+    fs::create_directory(disk_);
+    if (::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=1m") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs here (errno " << errno << ")";
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount(disk_.c_str());
+  }
+  TempDir dir_;
+  fs::path disk_;
+  bool mounted_ = false;
+};
+
+// Chapters of about 120 KB: the book takes 600 KB of the 1 MiB disk, so its pieces run
+// out of room part of the way.
+std::string big_book() {
+  std::string book = G("第一卷 满") + "\r\n";
+  const std::string text = G("天下大势，分久必合，合久必分。") + std::string(970, 'x') + "\r\n";
+  for (int ch = 1; ch <= 5; ++ch) {
+    book += G("第" + std::string(1, static_cast<char>('0' + ch)) + "章") + "\r\n";
+    for (int i = 0; i < 120; ++i) book += text;
+  }
+  return book;
+}
+
+TEST_F(FullDisk, FailedWriteIsShownAndLeavesNoPartialFile) {
+  const fs::path source = disk_ / "s.txt";
+  const std::string book = big_book();
+  test::write_bytes(source, book);
+  ASSERT_EQ(fs::file_size(source), book.size()) << "the book itself must fit";
+  const fs::path out = output_folder_for(source);
+
+  FaultyFs fs;  // fails nothing itself: it notes the writes that went through
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source, &fs), host);
+  ASSERT_EQ(r.status, RunStatus::write_failed) << "the disk did not fill";
+  ASSERT_EQ(host.messages.size(), 1u);
+  const std::string failed = host.messages[0];
+  EXPECT_EQ(failed.substr(failed.size() - 4), ".txt");
+  EXPECT_EQ(r.pieces_written, fs.written.size());
+  EXPECT_GE(fs.written.size(), 1u);
+
+  // The files on disk are exactly the writes that succeeded, each whole, and they hold a
+  // leading part of the book; the piece that failed left nothing behind.
+  const auto tree = test::read_tree(out);
+  EXPECT_EQ(tree.size(), fs.written.size());
+  std::string got;
+  for (const auto& [path, bytes] : fs.written) {
+    EXPECT_EQ(test::read_bytes(path), bytes) << path;
+    got += bytes;
+  }
+  EXPECT_EQ(book.compare(0, got.size(), got), 0);
+  bool failed_exists = false;
+  for (const auto& [name, bytes] : tree)
+    failed_exists = failed_exists || cp936_path(out / name) == failed;
+  EXPECT_FALSE(failed_exists) << "half-written piece left: " << failed;
+  EXPECT_TRUE(host.opened.empty());
+
+  TempDir logs;
+  const Cli o = run_cli(logs.path(), source);
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("filefg: " + out.string(), 0), 0u) << o.err;
+  EXPECT_EQ(o.err.substr(o.err.size() - 5), ".txt\n");
+}
+
+// ---- Symbolic links --------------------------------------------------------------------
+
+TEST(Links, OutputFolderThatIsALinkIsReplacedAndItsTargetKept) {
+  TempDir dir;
+  const fs::path source = dir / "s.txt";
+  test::write_bytes(source, crlf(kBook));
+  fs::create_directories(dir / "elsewhere" / "target");
+  test::write_bytes(dir / "elsewhere" / "target" / "keep.txt", "keep");
+  test::write_bytes(dir / "elsewhere" / "canary.txt", "canary");
+  const fs::path link = dir / "s分割数据";
+  fs::create_directory_symlink(dir / "elsewhere" / "target", link);
+
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source), host);
+  EXPECT_EQ(r.status, RunStatus::done);
+  EXPECT_FALSE(fs::is_symlink(link)) << "the link itself was removed";
+  EXPECT_TRUE(fs::is_directory(link));
+  EXPECT_TRUE(fs::exists(link / "书.txt"));
+  EXPECT_EQ(test::read_bytes(dir / "elsewhere" / "target" / "keep.txt"), "keep");
+  EXPECT_EQ(test::read_bytes(dir / "elsewhere" / "canary.txt"), "canary");
+  EXPECT_EQ(test::read_tree(dir / "elsewhere").size(), 2u) << "nothing written through the link";
+}
+
+TEST(Links, LinksInsideTheOutputFolderAreRemovedNotFollowed) {
+  TempDir dir;
+  const fs::path source = dir / "s.txt";
+  test::write_bytes(source, crlf(kBook));
+  fs::create_directories(dir / "outside" / "sub");
+  test::write_bytes(dir / "outside" / "sub" / "a.txt", "a");
+  test::write_bytes(dir / "outside.txt", "file");
+  const fs::path out = dir / "s分割数据";
+  fs::create_directories(out / "nested");
+  fs::create_directory_symlink(dir / "outside", out / "to-folder");
+  fs::create_directory_symlink(dir / "outside", out / "nested" / "deeper");
+  fs::create_symlink(dir / "outside.txt", out / "书.txt");  // where the preamble goes
+
+  RecordingHost host;
+  const RunResult r = run_split(inputs(source), host);
+  EXPECT_EQ(r.status, RunStatus::done);
+  EXPECT_EQ(test::read_bytes(dir / "outside" / "sub" / "a.txt"), "a");
+  EXPECT_EQ(test::read_bytes(dir / "outside.txt"), "file") << "a piece was written through a link";
+  for (auto& e : fs::recursive_directory_iterator(out)) EXPECT_FALSE(e.is_symlink()) << e.path();
+  EXPECT_EQ(test::read_bytes(out / "书.txt"), crlf({"书"}));
+}
+
+TEST(Links, DanglingOrFileLinkAsOutputFolderCreatesNothingThroughIt) {
+  for (const bool to_file : {false, true}) {
+    SCOPED_TRACE(to_file ? "link to a file" : "dangling link");
+    TempDir dir;
+    const fs::path source = dir / "s.txt";
+    test::write_bytes(source, crlf(kBodyOnly));
+    const fs::path aim = dir / (to_file ? "file.txt" : "never");
+    if (to_file) test::write_bytes(aim, "file");
+    const fs::path link = dir / "s分割数据";
+    fs::create_symlink(aim, link);
+
+    RecordingHost host;
+    const RunResult r = run_split(inputs(source), host);
+    EXPECT_EQ(r.status, RunStatus::write_failed) << "never a silent success";
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], target(link, "第一卷 甲.txt"));
+    if (to_file)
+      EXPECT_EQ(test::read_bytes(aim), "file");
+    else
+      EXPECT_FALSE(fs::exists(aim)) << "a folder was made through the link";
+    EXPECT_TRUE(test::strays(dir.path(), dir / "none", {source, link, aim}).empty());
+  }
+}
+
+}  // namespace
+}  // namespace filefg

@@ -1,0 +1,258 @@
+// Sources that are not a plain book: missing, a folder, unreadable, empty, a lone
+// byte-order mark, binary with zero bytes, UTF-16, malformed UTF-8, one line of 100 MB.
+// Each is run through the engine (what the host is shown, what is written) and through
+// the filefg command (its message and exit code); nothing may appear outside the output
+// folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "faults.hpp"
+#include "gbk.hpp"
+#include "hosts.hpp"
+#include "split/run.hpp"
+
+namespace filefg {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FaultyFs;
+using test::G;
+using test::RecordingHost;
+using test::TempDir;
+
+struct Cli {
+  int code;
+  std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs filefg on the source with the default marks; stdout and stderr land in `logs`.
+Cli run_cli(const fs::path& logs, const std::string& source,
+            const std::vector<std::string>& options = {}) {
+  std::string cmd = quote(FILEFG_CLI_PATH);
+  for (const auto& o : options) cmd += " " + quote(o);
+  cmd += " -- " + quote(source);
+  cmd += " </dev/null >" + quote((logs / "stdout").string()) + " 2>" +
+         quote((logs / "stderr").string());
+  const int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_bytes(logs / "stdout"),
+          test::read_bytes(logs / "stderr")};
+}
+
+// The lines of a text up to its first zero byte, "?" made blanks, each followed by CR LF.
+std::string as_written(std::string text) {
+  text = text.substr(0, text.find('\0'));
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += c == '?' ? ' ' : c;
+    }
+  }
+  if (!text.empty() && text.back() != '\r' && text.back() != '\n') out += "\r\n";
+  return out;
+}
+
+// Random bytes behind a first line that names the piece; the first zero byte comes at
+// 2000, more follow. The line breaks keep every line far below any name-length limit.
+std::string binary_with_nuls() {
+  std::mt19937 rng(20240607);
+  std::string s = G("第") + "bin\r\n";
+  for (int i = 0; i < 4000; ++i) {
+    char c = static_cast<char>(rng() & 0xFF);
+    if (i < 2000 && c == '\0') c = 'z';
+    if (i % 50 == 49) c = '\n';
+    s += c;
+  }
+  s[2000] = '\0';
+  return s;
+}
+
+enum class Kind { bytes, missing, folder };
+
+struct SourceCase {
+  const char* what;
+  Kind kind;
+  std::string bytes;
+  int read_errno;  // not 0: the engine's reads fail with it (engine only)
+  RunStatus status;
+  std::string message;  // "@" + text: the text followed by the source path
+  std::string written;  // every file's bytes, in the order written
+  int cli_code;
+};
+
+std::string message_for(const std::string& m, const fs::path& source) {
+  return !m.empty() && m[0] == '@' ? m.substr(1) + cp936_path(source) : m;
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::vector<SourceCase> source_cases() {
+  const std::string missing = G("源文件不存在，请先选择源文件!");
+  return {
+      {"missing", Kind::missing, "", 0, RunStatus::source_missing, missing, "", 1},
+      {"a folder", Kind::folder, "", 0, RunStatus::source_missing, missing, "", 1},
+      {"unreadable", Kind::bytes, G("第一卷\r\na\r\nb\r\n"), EIO, RunStatus::source_unreadable,
+       "@" + G("无法读取源文件："), "", 1},
+      {"empty", Kind::bytes, "", 0, RunStatus::done, "", "", 0},
+      {"only a byte-order mark", Kind::bytes, kBom, 0, RunStatus::done, "", "", 0},
+      {"binary with zero bytes", Kind::bytes, binary_with_nuls(), 0, RunStatus::done, "",
+       as_written(binary_with_nuls()), 0},
+      // Taken as ANSI bytes; the first zero byte (the high half of "T") ends the text.
+      {"UTF-16 LE with its mark", Kind::bytes, std::string("\xFF\xFET\0i\0\r\0\n\0", 10), 0,
+       RunStatus::done, "", "\xFF\xFET\r\n", 0},
+      {"UTF-16 BE with its mark", Kind::bytes, std::string("\xFE\xFF\0T\0i", 6), 0, RunStatus::done,
+       "", "\xFE\xFF\r\n", 0},
+      // Every malformed byte becomes one U+FFFD, which GBK lacks: "?", then a blank.
+      {"malformed UTF-8 after a mark", Kind::bytes,
+       kBom + "第一卷 甲\na\xC3\x28"
+              "b\xE4\xB8\n\xF0\x9F\x98\xE4\xB8\xAD\n末\n",
+       0, RunStatus::done, "",
+       G("第一卷 甲") + "\r\na (b  \r\n   " + G("中") + "\r\n" + G("末") + "\r\n", 0},
+      // No mark and not UTF-8: the bytes as they are.
+      {"malformed UTF-8 without a mark", Kind::bytes, "T\xC3\x28\r\nx\xE4\r\n", 0, RunStatus::done,
+       "", "T\xC3\x28\r\nx\xE4\r\n", 0},
+  };
+}
+
+class BadSource : public ::testing::TestWithParam<SourceCase> {
+ protected:
+  // The source of the case inside dir, and an earlier run's output beside it.
+  fs::path prepare(const TempDir& dir) {
+    const SourceCase& c = GetParam();
+    const fs::path source = dir / "s.txt";
+    if (c.kind == Kind::folder) fs::create_directory(source);
+    if (c.kind == Kind::bytes) test::write_bytes(source, c.bytes);
+    fs::create_directory(dir / "s分割数据");
+    test::write_bytes(dir / "s分割数据" / "old.txt", "old");
+    return source;
+  }
+};
+
+TEST_P(BadSource, EngineShowsTheMessageAndWritesTheText) {
+  const SourceCase& c = GetParam();
+  TempDir dir;
+  const fs::path source = prepare(dir);
+  FaultyFs fs;
+  fs.read_errno = c.read_errno;
+  RecordingHost host;
+  RunInputs in;
+  in.source = source;
+  in.mark1 = G("第%卷");
+  in.mark2 = G("第%章");
+  in.mark3 = G("第%部分//第%节//");
+  in.reset_mode = 5;
+  in.fs = &fs;
+  const RunResult r = run_split(in, host);
+
+  EXPECT_EQ(r.status, c.status);
+  const std::string want_message = message_for(c.message, source);
+  if (want_message.empty()) {
+    EXPECT_TRUE(host.messages.empty());
+  } else {
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], want_message);
+  }
+  std::string written;
+  for (const auto& [path, bytes] : fs.written) {
+    EXPECT_EQ(test::read_bytes(path), bytes) << path;
+    written += bytes;
+  }
+  EXPECT_EQ(written, c.written);
+  const fs::path out = dir / "s分割数据";
+  if (c.status == RunStatus::done) {
+    EXPECT_FALSE(fs::exists(out / "old.txt")) << "the output folder was reset";
+    EXPECT_EQ(test::read_tree(out).size(), fs.written.size());
+    EXPECT_EQ(host.opened.size(), 1u);
+  } else {
+    EXPECT_EQ(test::read_bytes(out / "old.txt"), "old") << "nothing is touched";
+    EXPECT_TRUE(fs.touched.empty());
+    EXPECT_TRUE(host.opened.empty());
+  }
+  EXPECT_TRUE(test::strays(dir.path(), out, {source}).empty());
+}
+
+TEST_P(BadSource, CommandPrintsTheMessageAndExitCode) {
+  const SourceCase& c = GetParam();
+  if (c.read_errno) GTEST_SKIP() << "reads are injected into the engine only";
+  TempDir dir, logs;
+  const fs::path source = prepare(dir);
+  const Cli o = run_cli(logs.path(), source.string());
+  EXPECT_EQ(o.code, c.cli_code) << o.err;
+  const fs::path out = dir / "s分割数据";
+  if (c.cli_code == 0) {
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "已写入 " + std::to_string(test::read_tree(out).size()) + " 个文件：" +
+                         out.string() + "/\n");
+    std::string all;
+    for (const auto& [name, bytes] : test::read_tree(out)) all += bytes;
+    EXPECT_EQ(all.size(), c.written.size());
+  } else {
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "filefg: 源文件不存在，请先选择源文件!\n");
+    EXPECT_EQ(test::read_bytes(out / "old.txt"), "old");
+  }
+  EXPECT_TRUE(test::strays(dir.path(), out, {source}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, BadSource, ::testing::ValuesIn(source_cases()),
+                         [](const auto& info) {
+                           std::string n;
+                           for (const char* p = info.param.what; *p; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
+
+// A file that cannot be read as the command meets it: a file of /proc that refuses reads.
+TEST(BadSourceCommand, UnreadableFileShowsItsPath) {
+  const std::string source = "/proc/self/clear_refs";
+  if (!fs::exists(source)) GTEST_SKIP() << "no " << source << " here";
+  TempDir logs;
+  const Cli o = run_cli(logs.path(), source);
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "filefg: 无法读取源文件：" + source + "\n");
+  EXPECT_FALSE(fs::exists("/proc/self/clear_分割数据"));
+}
+
+// One line of 100 MB: the run finishes and writes one file holding every byte. Skipped
+// under valgrind with --gtest_filter=-*Huge*.
+TEST(HugeLine, HundredMegabytesInOneLineAreWrittenWhole) {
+  TempDir dir;
+  const fs::path source = dir / "big.txt";
+  std::string line = G("第一卷 长.");
+  const std::string chunk = G("天下大势，分久必合，合久必分。") + "abc ";
+  line.reserve(100u << 20);
+  while (line.size() + chunk.size() <= (100u << 20)) line += chunk;
+  test::write_bytes(source, line);
+  RecordingHost host;
+  RunInputs in;
+  in.source = source;
+  in.mark1 = G("第%卷");
+  in.reset_mode = 5;
+  const RunResult r = run_split(in, host);
+  ASSERT_EQ(r.status, RunStatus::done) << r.message;
+  const auto tree = test::read_tree(r.output_folder);
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree.begin()->first, "第一卷 长.txt");
+  EXPECT_EQ(tree.begin()->second.size(), line.size() + 2);
+  EXPECT_TRUE(tree.begin()->second == line + "\r\n");
+}
+
+}  // namespace
+}  // namespace filefg

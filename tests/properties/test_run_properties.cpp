@@ -1,0 +1,255 @@
+// Properties of whole runs on disk over random books: in GBK or UTF-8 (with and without
+// the byte-order mark) with any line ends, the files read back in the order written hold
+// every line but the start-mark line; whatever the headings hold, nothing is made or
+// removed outside the output folder; and two runs of one book leave identical trees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "books.hpp"
+#include "hosts.hpp"
+#include "platform/cp936.hpp"
+#include "platform/fs.hpp"
+#include "source/loader.hpp"
+#include "source/util_utf8.hpp"
+#include "split/run.hpp"
+
+namespace filefg {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BookGen;
+using test::G;
+using test::RecordingHost;
+using test::TempDir;
+
+// The real file system, noting every path it is asked to change and the writes that
+// succeeded, in order.
+class RecordingFs : public FileSystem {
+ public:
+  std::vector<fs::path> written;
+  std::vector<fs::path> touched;
+  std::error_code create_dirs(const fs::path& p) override {
+    touched.push_back(p);
+    return FileSystem::create_dirs(p);
+  }
+  std::error_code write_file(const fs::path& p, std::string_view bytes) override {
+    touched.push_back(p);
+    std::error_code ec = FileSystem::write_file(p, bytes);
+    if (!ec) written.push_back(p);
+    return ec;
+  }
+  std::error_code remove_tree(const fs::path& p) override {
+    touched.push_back(p);
+    return FileSystem::remove_tree(p);
+  }
+};
+
+// True when p is `folder` or lies below it, compared name by name after normalising.
+// Both are parsed afresh from their text: a path grown with += from one that ends in a
+// separator can carry a wrong list of names (seen with GCC 12's library), which would
+// hide a name from the comparison.
+bool inside(const fs::path& p, const fs::path& folder) {
+  const fs::path a = fs::path(folder.native()).lexically_normal();
+  const fs::path b = fs::path(p.native()).lexically_normal();
+  auto i = a.begin(), j = b.begin();
+  for (; i != a.end(); ++i, ++j) {
+    if (i->empty()) continue;  // a trailing separator
+    if (j == b.end() || *i != *j) return false;
+  }
+  return true;
+}
+
+// Everything below root: relative path -> "dir", "link" or "file:" and the bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).generic_string();
+    if (e.is_symlink())
+      out[rel] = "link";
+    else if (e.is_directory())
+      out[rel] = "dir";
+    else
+      out[rel] = "file:" + test::read_bytes(e.path());
+  }
+  return out;
+}
+
+std::string with_blanks(std::string s) {
+  for (char& c : s)
+    if (c == '?') c = ' ';
+  return s;
+}
+
+RunInputs inputs(const fs::path& source, BookGen& g, RecordingFs* rfs) {
+  RunInputs in;
+  in.source = source;
+  in.mark1 = g.mark1();
+  in.mark2 = g.mark2();
+  in.mark3 = g.mark3();
+  in.reset_mode = 5;
+  in.fs = rfs;
+  return in;
+}
+
+TEST(RunProperties, FilesHoldEveryLineInBookOrder) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    BookGen g(seed * 104729u);
+    const std::vector<std::string> lines = g.book(30);
+    const std::string gbk = g.join(lines);
+    const int encoding = g.pick(3);  // 0: GBK, 1: UTF-8, 2: UTF-8 with the mark
+    std::string bytes;
+    std::vector<std::string> want_lines;  // what the run must hold, in code page 936
+    if (encoding == 0) {
+      bytes = gbk;
+      const bool taken_as_utf8 = isutf8(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+      for (const auto& l : lines)
+        want_lines.push_back(taken_as_utf8 ? utf8_to_ansi(fixnbsp(l)) : l);
+    } else {
+      bytes = (encoding == 2 ? "\xEF\xBB\xBF" : "") + ansi_to_utf8(gbk);
+      for (const auto& l : lines) want_lines.push_back(utf8_to_ansi(ansi_to_utf8(l)));
+    }
+    std::string want;
+    bool start_seen = false;
+    for (const auto& l : want_lines) {
+      if (!start_seen && l.find("////") != std::string::npos) {
+        start_seen = true;
+        continue;
+      }
+      want += with_blanks(l) + "\r\n";
+    }
+
+    TempDir dir;
+    const fs::path source = dir / "b.txt";
+    test::write_bytes(source, bytes);
+    RecordingFs rfs;
+    RecordingHost host;
+    host.number = g.chance(50);
+    const RunResult r = run_split(inputs(source, g, &rfs), host);
+    if (r.status == RunStatus::mark1_empty) continue;
+    ASSERT_EQ(r.status, RunStatus::done) << r.message;
+    EXPECT_EQ(r.pieces_written, rfs.written.size());
+    std::string got;
+    for (const auto& p : rfs.written) got += test::read_bytes(p);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(test::read_tree(r.output_folder).size(), rfs.written.size())
+        << "a file was replaced by a later piece";
+    if (HasFailure()) break;
+  }
+}
+
+// Heading texts that try to leave the output folder, name nothing, or are too long.
+std::string hostile_line(BookGen& g) {
+  static const std::vector<std::string> payload = {"../x",
+                                                   "../../etc/passwd",
+                                                   "/etc/passwd",
+                                                   "\\..\\..\\x",
+                                                   "..",
+                                                   ".",
+                                                   "...",
+                                                   "   ",
+                                                   G("　　"),
+                                                   "\x1b[2J",
+                                                   "\x1b]0;title\x07",
+                                                   "\\\\server\\share\\x",
+                                                   "C:\\Windows\\x",
+                                                   "~",
+                                                   "$HOME",
+                                                   "*",
+                                                   "|<>:\"",
+                                                   "\x7f\x01\x02",
+                                                   std::string(300, 'a'),
+                                                   std::string(254, 'b'),
+                                                   [] {
+                                                     std::string s;
+                                                     for (int i = 0; i < 100; ++i) s += G("长");
+                                                     return s;
+                                                   }(),
+                                                   std::string("x\0y", 3),
+                                                   "//",
+                                                   "\\"};
+  static const char* heads[] = {"第一卷", "第二章", "第三节", "第四部分", "目录", ""};
+  std::string s = G(heads[g.pick(6)]);
+  if (g.chance(50)) s += ' ';
+  s += payload[static_cast<std::size_t>(g.pick(static_cast<int>(payload.size())))];
+  if (g.chance(30))
+    s += payload[static_cast<std::size_t>(g.pick(static_cast<int>(payload.size())))];
+  return s;
+}
+
+TEST(RunProperties, NothingIsMadeOrRemovedOutsideTheOutputFolder) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    BookGen g(seed * 15485863u);
+    std::vector<std::string> lines;
+    for (int n = 1 + g.pick(30); n > 0; --n)
+      lines.push_back(g.chance(40) ? hostile_line(g) : g.line());
+    TempDir dir;
+    fs::create_directories(dir / "a" / "b");
+    const fs::path source = dir / "a" / "b" / "book.txt";
+    test::write_bytes(source, g.join(lines));
+    RecordingFs rfs;
+    RecordingHost host;
+    host.number = g.chance(50);
+    RunInputs in = inputs(source, g, &rfs);
+    if (in.mark1.empty()) in.mark1 = G("第%卷");
+    RunResult r;
+    try {
+      r = run_split(in, host);
+    } catch (const Error&) {
+      // The preamble's name was refused; the run ended there.
+    }
+    const fs::path out = output_folder_for(source);
+    for (const auto& p : rfs.touched) EXPECT_TRUE(inside(p, out)) << p;
+    for (auto& e : fs::recursive_directory_iterator(dir.path())) {
+      const fs::path& p = e.path();
+      EXPECT_FALSE(e.is_symlink()) << p;
+      if (p == dir / "a" || p == dir / "a" / "b" || p == source) continue;
+      EXPECT_TRUE(inside(p, out)) << p;
+    }
+    if (HasFailure()) break;
+  }
+}
+
+TEST(RunProperties, TwoRunsOfOneBookLeaveIdenticalTrees) {
+  for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    BookGen g(seed * 32452843u);
+    std::vector<std::string> lines = g.book(40);
+    if (g.chance(30)) lines.push_back(hostile_line(g));
+    const std::string book = g.join(lines);
+    const std::string m1 = g.mark1().empty() ? G("第%卷") : g.mark1();
+    const std::string m2 = g.mark2(), m3 = g.mark3();
+    const bool number = g.chance(50);
+
+    auto run_in = [&](const fs::path& folder) {
+      const fs::path source = folder / "b.txt";
+      if (!fs::exists(source)) test::write_bytes(source, book);
+      RunInputs in;
+      in.source = source;
+      in.mark1 = m1;
+      in.mark2 = m2;
+      in.mark3 = m3;
+      in.reset_mode = 5;
+      RecordingHost host;
+      host.number = number;
+      try {
+        run_split(in, host);
+      } catch (const Error&) {
+      }
+      return snapshot(folder);
+    };
+    TempDir one, two;
+    const auto first = run_in(one.path());
+    EXPECT_EQ(run_in(one.path()), first) << "a second run in the same place";
+    EXPECT_EQ(run_in(two.path()), first) << "a run in a fresh folder";
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace filefg
