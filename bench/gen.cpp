@@ -2,6 +2,7 @@
 // same book (fixed seeds), shaped like a web novel in code page 936 or in UTF-8.
 //
 //   bench-gen BOOK PATH     BOOK is one of the names printed by `bench-gen --list`
+//   bench-gen --format      the version of the books' contents
 //
 // The book is written to PATH.part and renamed to PATH when complete, so a half-written
 // book is never taken for a finished one.
@@ -41,6 +42,10 @@ constexpr std::string_view kUnit[4] = {""sv, "\xCA\xAE"sv, "\xB0\xD9"sv, "\xC7\x
 constexpr std::string_view kWan = "\xCD\xF2"sv;                                          // 万
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// Changes whenever a book's bytes change, so that books kept from an earlier version are
+// made again (`bench-gen --format`).
+constexpr int kFormat = 2;
 
 // splitmix64: small, fast and the same on every platform.
 class Rng {
@@ -286,13 +291,16 @@ void tiny_chapters(Writer& w, std::uint64_t seed, unsigned count) {
 }
 
 // One line of `target` bytes without any line break: a chapter heading that runs on into
-// prose, so a matcher has to look through the whole line.
+// prose, so a matcher has to look through the whole line. The heading's title ends at
+// the first "。", which keeps the file name short.
 void one_line(Writer& w, std::uint64_t seed, std::uint64_t target) {
   Book b(w, seed);
   w.text() += kDi;
   w.text() += chinese_numeral(1);
   w.text() += kZhang;
   w.text() += ' ';
+  b.chars(b.rng().range(2, 6));
+  w.text() += kStop;
   while (w.written() < target) {
     b.prose(1000);
     w.text() += kComma;
@@ -324,6 +332,10 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--format") == 0) {
+    std::printf("%d\n", kFormat);
+    return 0;
+  }
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     for (const auto& k : kKinds) std::printf("%s\n", k.name);
     return 0;

@@ -1,0 +1,318 @@
+#!/usr/bin/env bash
+# Benchmark of filefg: builds the release preset, generates the synthetic books, times
+# filefg, the write floor (bench-floor) and GNU csplit on each, measures filefg's peak
+# resident memory, prints a table and checks the targets (PASS/FAIL per target).
+#
+# Knobs (environment):
+#   BENCH_DIR        scratch folder for books and output (default /tmp/filefg-bench)
+#   BENCH_RUNS       timed runs per command, after one warm-up (default 5)
+#   BENCH_QUICK=1    only the 10 MiB book and the two pathological books
+#   BENCH_BOOKS      space-separated list of books to run instead (bench-gen --list)
+#   BENCH_BUILD=0    do not configure or build; use the binaries in BENCH_BUILD_DIR
+#   BENCH_BUILD_DIR  build folder holding bin/ (default build-release/ of this clone)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BENCH_DIR=${BENCH_DIR:-/tmp/filefg-bench}
+BENCH_RUNS=${BENCH_RUNS:-5}
+BENCH_QUICK=${BENCH_QUICK:-0}
+BENCH_BOOKS=${BENCH_BOOKS:-}
+BENCH_BUILD=${BENCH_BUILD:-1}
+BUILD=${BENCH_BUILD_DIR:-$ROOT/build-release}
+
+say() { printf '%s\n' "$*" >&2; }
+die() {
+  say "run.sh: $*"
+  exit 2
+}
+# Floating-point arithmetic: calc FORMAT EXPRESSION.
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+# Exit status of an awk condition: is COND true?
+holds() { awk "BEGIN { exit !($1) }"; }
+
+# --- Build ------------------------------------------------------------------------------
+if [[ $BENCH_BUILD == 1 ]]; then
+  say "== configuring and building the release preset"
+  (cd "$ROOT" && cmake --preset release >/dev/null)
+  targets=(filefg bench-gen bench-floor)
+  known=$(cd "$ROOT" && cmake --build --preset release --target help 2>/dev/null || true)
+  if grep -qw filefg-gui-bench <<<"$known"; then targets+=(filefg-gui-bench); fi
+  (cd "$ROOT" && cmake --build --preset release -j 2 --target "${targets[@]}" >/dev/null) ||
+    die "build failed (run: cmake --build --preset release --target ${targets[*]})"
+fi
+FILEFG=$BUILD/bin/filefg
+GEN=$BUILD/bin/bench-gen
+FLOOR=$BUILD/bin/bench-floor
+GUI=$BUILD/bin/filefg-gui-bench
+for b in "$FILEFG" "$GEN" "$FLOOR"; do [[ -x $b ]] || die "missing $b"; done
+command -v csplit >/dev/null || die "GNU csplit not found (coreutils)"
+GNU_TIME=/usr/bin/time
+[[ -x $GNU_TIME ]] || say "note: $GNU_TIME missing (apt-get install time): no memory figures"
+HAVE_HYPERFINE=0
+command -v hyperfine >/dev/null && HAVE_HYPERFINE=1
+
+# --- Books ------------------------------------------------------------------------------
+if [[ -n $BENCH_BOOKS ]]; then
+  read -r -a BOOKS <<<"$BENCH_BOOKS"
+elif [[ $BENCH_QUICK == 1 ]]; then
+  BOOKS=(gbk-10 oneline-50 tiny-200k)
+else
+  BOOKS=(gbk-10 gbk-100 gbk-400 utf8-100 oneline-50 tiny-200k)
+fi
+RES=$BENCH_DIR/results
+mkdir -p "$RES"
+for name in "${BOOKS[@]}"; do
+  "$GEN" --list | grep -qx -- "$name" || die "unknown book $name (bench-gen --list)"
+  d=$BENCH_DIR/$name
+  mkdir -p "$d"
+  # book.format tells which version of the generator made the book.
+  if [[ ! -f $d/book.txt || $(cat "$d/book.format" 2>/dev/null) != "$("$GEN" --format)" ]]; then
+    say "== generating $name"
+    rm -f "$d/book.txt"
+    "$GEN" "$name" "$d/book.txt"
+    "$GEN" --format >"$d/book.format"
+  fi
+done
+
+LOAD_AT_START=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)
+
+# Removes everything of a book's folder but the book: the output of every tool.
+# The sync lets each run start on a quiet disk, not behind the write-back of the last one.
+clean_cmd() {
+  printf "find '%s' -mindepth 1 -maxdepth 1 ! -name book.txt ! -name book.format -exec rm -rf {} + && sync" "$1"
+}
+count_files() { find "$1" -type f ! -path "$1/book.txt" ! -path "$1/book.format" | wc -l; }
+
+# Times the commands given as NAME CMD pairs, each after CLEAN, one warm-up and
+# BENCH_RUNS runs; sets MEDIAN[NAME] in seconds.
+declare -A MEDIAN
+measure() {
+  local tag=$1 clean=$2
+  shift 2
+  if [[ $HAVE_HYPERFINE == 1 ]]; then
+    local args=()
+    while (($#)); do
+      args+=(-n "$1" "$2")
+      shift 2
+    done
+    hyperfine --warmup 1 --runs "$BENCH_RUNS" --prepare "$clean" --style basic \
+      --export-json "$RES/$tag.json" --export-csv "$RES/$tag.csv" "${args[@]}" \
+      >"$RES/$tag.log" 2>&1 || {
+      cat "$RES/$tag.log" >&2
+      die "hyperfine failed for $tag"
+    }
+    local cmdname median
+    while IFS=, read -r cmdname _ _ median _; do
+      [[ $cmdname == command ]] && continue
+      MEDIAN[$cmdname]=$median
+    done <"$RES/$tag.csv"
+  else
+    while (($#)); do
+      local times=() i t0 t1
+      for ((i = 0; i <= BENCH_RUNS; i++)); do
+        bash -c "$clean"
+        t0=$EPOCHREALTIME
+        bash -c "$2" >/dev/null
+        t1=$EPOCHREALTIME
+        ((i > 0)) && times+=("$(calc %.6f "$t1 - $t0")")
+      done
+      MEDIAN[$1]=$(printf '%s\n' "${times[@]}" | sort -g |
+        awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
+      printf '%s %s\n' "$1" "${MEDIAN[$1]}" >>"$RES/$tag.log"
+      shift 2
+    done
+  fi
+}
+
+# Pattern of the chapter headings for csplit: 第, anything, 章, in the book's encoding.
+export BENCH_RE_GBK=$'/^\xB5\xDA.*\xD5\xC2/'
+export BENCH_RE_UTF8=$'/^\xE7\xAC\xAC.*\xE7\xAB\xA0/'
+
+declare -A SIZE T_FF T_FL T_CS RSS F_FF F_FL F_CS FF_OK
+for name in "${BOOKS[@]}"; do
+  dir=$BENCH_DIR/$name
+  book=$dir/book.txt
+  clean=$(clean_cmd "$dir")
+  SIZE[$name]=$(stat -c %s "$book")
+  floor_opt=""
+  re=BENCH_RE_GBK
+  if [[ $name == utf8-* ]]; then
+    floor_opt="--utf8 "
+    re=BENCH_RE_UTF8
+  fi
+  ff_cmd="'$FILEFG' -q '$book'"
+  fl_cmd="'$FLOOR' $floor_opt'$book' '$dir/floor'"
+  cs_cmd="LC_ALL=C csplit -s -z -n 6 -f '$dir/cs-' '$book' \"\$$re\" '{*}'"
+  say "== $name ($(calc %.1f "${SIZE[$name]} / 1048576") MiB)"
+
+  # One checked run of each tool: exit status, peak memory of filefg, files written.
+  bash -c "$clean"
+  FF_OK[$name]=1
+  if [[ -x $GNU_TIME ]]; then
+    "$GNU_TIME" -v -o "$RES/$name-filefg-time.txt" "$FILEFG" -q "$book" \
+      >"$RES/$name-filefg.out" 2>&1 || FF_OK[$name]=0
+    RSS[$name]=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$RES/$name-filefg-time.txt")
+  else
+    "$FILEFG" -q "$book" >"$RES/$name-filefg.out" 2>&1 || FF_OK[$name]=0
+    RSS[$name]=""
+  fi
+  F_FF[$name]=$(count_files "$dir")
+  bash -c "$clean"
+  bash -c "$fl_cmd"
+  F_FL[$name]=$(count_files "$dir")
+  bash -c "$clean"
+  bash -c "$cs_cmd"
+  F_CS[$name]=$(count_files "$dir")
+  bash -c "$clean"
+
+  MEDIAN=()
+  if [[ ${FF_OK[$name]} == 1 ]]; then
+    measure "$name" "$clean" filefg "$ff_cmd" floor "$fl_cmd" csplit "$cs_cmd"
+    T_FF[$name]=${MEDIAN[filefg]}
+  else
+    say "   filefg failed (exit status not 0): see $RES/$name-filefg.out"
+    measure "$name" "$clean" floor "$fl_cmd" csplit "$cs_cmd"
+    T_FF[$name]=""
+  fi
+  T_FL[$name]=${MEDIAN[floor]}
+  T_CS[$name]=${MEDIAN[csplit]}
+  bash -c "$clean"
+  say "   filefg $(calc %.3f "${T_FF[$name]:-0}") s, floor $(calc %.3f "${T_FL[$name]}") s," \
+    "csplit $(calc %.3f "${T_CS[$name]}") s"
+done
+
+# The window's run, on the 100 MiB book (the 10 MiB one when that is all there is).
+GUI_BOOK="" GUI_T=""
+if [[ -x $GUI ]]; then
+  for b in gbk-100 gbk-10; do
+    if [[ -n ${T_FF[$b]:-} ]]; then
+      GUI_BOOK=$b
+      break
+    fi
+  done
+  if [[ -n $GUI_BOOK ]]; then
+    say "== window run on $GUI_BOOK"
+    dir=$BENCH_DIR/$GUI_BOOK
+    times=()
+    for ((i = 0; i <= BENCH_RUNS; i++)); do
+      bash -c "$(clean_cmd "$dir")"
+      t=$(QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$GUI" "$dir/book.txt" 2>>"$RES/gui.log" |
+        awk '$1 == "seconds" { print $2 }' || true)
+      ((i > 0)) && [[ -n $t ]] && times+=("$t")
+    done
+    bash -c "$(clean_cmd "$dir")"
+    if ((${#times[@]})); then
+      GUI_T=$(printf '%s\n' "${times[@]}" | sort -g |
+        awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
+    fi
+  fi
+fi
+
+# --- Table ------------------------------------------------------------------------------
+{
+  printf '\nfilefg benchmark: median of %s runs after one warm-up (%s); %s cores, load %s at start\n' \
+    "$BENCH_RUNS" "$([[ $HAVE_HYPERFINE == 1 ]] && echo hyperfine || echo shell loop)" \
+    "$(nproc)" "$LOAD_AT_START"
+  printf '%-11s %8s %9s %8s %9s %8s %9s %8s %8s %7s  %s\n' book MiB filefg_s floor_s \
+    csplit_s ff/floor ff/csplit RSS_MiB RSS/size ms/MiB "files filefg/floor/csplit"
+  for name in "${BOOKS[@]}"; do
+    mib=$(calc %.6f "${SIZE[$name]} / 1048576")
+    ff=${T_FF[$name]}
+    if [[ -n $ff ]]; then
+      ffs=$(calc %.3f "$ff")
+      r1=$(calc %.2f "$ff / ${T_FL[$name]}")
+      r2=$(calc %.2f "$ff / ${T_CS[$name]}")
+      per=$(calc %.2f "1000 * $ff / $mib")
+    else
+      ffs=failed r1=- r2=- per=-
+    fi
+    if [[ -n ${RSS[$name]} ]]; then
+      rss=$(calc %.1f "${RSS[$name]} / 1024")
+      rr=$(calc %.2f "${RSS[$name]} * 1024 / ${SIZE[$name]}")
+    else
+      rss=- rr=-
+    fi
+    printf '%-11s %8.1f %9s %8.3f %9.3f %8s %9s %8s %8s %7s  %s/%s/%s\n' "$name" "$mib" "$ffs" \
+      "${T_FL[$name]}" "${T_CS[$name]}" "$r1" "$r2" "$rss" "$rr" "$per" \
+      "${F_FF[$name]}" "${F_FL[$name]}" "${F_CS[$name]}"
+  done
+  if [[ -n $GUI_T ]]; then
+    printf 'window (filefg-gui-bench) on %s: %.3f s; CLI %.3f s\n' "$GUI_BOOK" "$GUI_T" \
+      "${T_FF[$GUI_BOOK]}"
+  elif [[ -x $GUI ]]; then
+    printf 'window (filefg-gui-bench): no figure (see %s/gui.log)\n' "$RES"
+  fi
+} | tee "$RES/table.txt"
+
+# --- Targets ----------------------------------------------------------------------------
+verdict() {  # verdict TEXT CONDITION|"" DETAIL
+  local v
+  if [[ -z $2 ]]; then
+    v=SKIP
+  elif holds "$2"; then
+    v=PASS
+  else
+    v=FAIL
+  fi
+  printf '%-4s  %-52s %s\n' "$v" "$1" "$3"
+}
+have() { [[ -n ${T_FF[$1]:-} ]]; }
+{
+  printf '\ntargets\n'
+  for name in "${BOOKS[@]}"; do
+    if [[ ${FF_OK[$name]} != 1 ]]; then
+      verdict "filefg runs on $name" "0" "exit status not 0"
+    fi
+  done
+  if have gbk-100; then
+    verdict "GBK 100 MiB: filefg <= 1.3 x floor" "${T_FF[gbk-100]} <= 1.3 * ${T_FL[gbk-100]}" \
+      "$(calc %.3f "${T_FF[gbk-100]}") s vs $(calc %.3f "1.3 * ${T_FL[gbk-100]}") s"
+    verdict "GBK 100 MiB: filefg < csplit" "${T_FF[gbk-100]} < ${T_CS[gbk-100]}" \
+      "$(calc %.3f "${T_FF[gbk-100]}") s vs $(calc %.3f "${T_CS[gbk-100]}") s"
+  else
+    verdict "GBK 100 MiB: filefg <= 1.3 x floor" "" "not run"
+    verdict "GBK 100 MiB: filefg < csplit" "" "not run"
+  fi
+  if have utf8-100; then
+    verdict "UTF-8 100 MiB: filefg <= 1.6 x floor" "${T_FF[utf8-100]} <= 1.6 * ${T_FL[utf8-100]}" \
+      "$(calc %.3f "${T_FF[utf8-100]}") s vs $(calc %.3f "1.6 * ${T_FL[utf8-100]}") s"
+  else
+    verdict "UTF-8 100 MiB: filefg <= 1.6 x floor" "" "not run"
+  fi
+  for name in "${BOOKS[@]}"; do
+    if [[ $name == utf8-* ]]; then k=2; else k=1.5; fi
+    limit=$(calc %.0f "$k * ${SIZE[$name]} + 32 * 1048576")
+    if [[ -n ${RSS[$name]} && ${FF_OK[$name]} == 1 ]]; then
+      verdict "$name: peak RSS <= $k x size + 32 MiB" "${RSS[$name]} * 1024 <= $limit" \
+        "$(calc %.1f "${RSS[$name]} / 1024") MiB vs $(calc %.1f "$limit / 1048576") MiB"
+    else
+      verdict "$name: peak RSS <= $k x size + 32 MiB" "" "no figure"
+    fi
+  done
+  if have gbk-10 && have gbk-400; then
+    p10=$(calc %.6f "${T_FF[gbk-10]} * 1048576 / ${SIZE[gbk-10]}")
+    p400=$(calc %.6f "${T_FF[gbk-400]} * 1048576 / ${SIZE[gbk-400]}")
+    verdict "GBK 400 MiB time/MiB within 20 % of 10 MiB's" "$p400 <= 1.2 * $p10" \
+      "$(calc %.2f "1000 * $p400") vs $(calc %.2f "1000 * $p10") ms/MiB"
+  else
+    verdict "GBK 400 MiB time/MiB within 20 % of 10 MiB's" "" "not run"
+  fi
+  for name in oneline-50 tiny-200k; do
+    if have $name; then
+      verdict "$name: filefg <= 3 x floor" "${T_FF[$name]} <= 3 * ${T_FL[$name]}" \
+        "$(calc %.3f "${T_FF[$name]}") s vs $(calc %.3f "3 * ${T_FL[$name]}") s"
+    else
+      verdict "$name: filefg <= 3 x floor" "" "not run"
+    fi
+  done
+  if [[ -n $GUI_T ]]; then
+    verdict "window <= 1.2 x CLI + 1 s ($GUI_BOOK)" "$GUI_T <= 1.2 * ${T_FF[$GUI_BOOK]} + 1" \
+      "$(calc %.3f "$GUI_T") s vs $(calc %.3f "1.2 * ${T_FF[$GUI_BOOK]} + 1") s"
+  else
+    verdict "window <= 1.2 x CLI + 1 s" "" "no filefg-gui-bench figure"
+  fi
+} | tee "$RES/targets.txt"
+FAILS=$(grep -c '^FAIL' "$RES/targets.txt" || true)
+say ""
+say "results in $RES (table.txt, targets.txt, hyperfine JSON per book)"
+((FAILS == 0))
