@@ -49,7 +49,7 @@ rss_kib=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$
 wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")
 rss=$((rss_kib * 1024))
 limit=$((size * 3 / 2 + 32 * 1024 * 1024))
-pieces_bytes=$(du -sb --apparent-size "$work/book分割数据" | cut -f1)
+pieces_bytes=$(find "$work/book分割数据" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 files=$(find "$work/book分割数据" -type f | wc -l)
 # Every line but the start mark is written, each with CR LF: the sizes agree up to the
 # start mark line and the lines whose break was a lone LF (none here).
