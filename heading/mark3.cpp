@@ -97,6 +97,15 @@ bool RuleList::matches(std::string_view line) const {
   return false;
 }
 
+void RuleList::add_first_bytes(FirstBytes& set) const noexcept {
+  if (!usable_) return;
+  if (!numbers_.empty()) {
+    set.set();
+    return;
+  }
+  for (const Pattern& p : patterns_) p.add_first_bytes(set);
+}
+
 std::int32_t mark3match(std::string_view rules, std::string_view line) {
   if (trim(line).empty()) return 0;
   return RuleList(rules).matches(line) ? 1 : 0;

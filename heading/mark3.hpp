@@ -19,6 +19,10 @@ class RuleList {
   // The answer mark3match(rules, line) gives, for any line.
   bool matches(std::string_view line) const;
 
+  // Adds every first byte of a trimmed line that a rule may accept (every byte when the
+  // list holds a number rule, whose examined text may be empty).
+  void add_first_bytes(FirstBytes& set) const noexcept;
+
  private:
   struct NumberRule {
     std::string separator;  // lower-cased

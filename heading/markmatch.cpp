@@ -88,6 +88,17 @@ bool Pattern::matches(std::string_view line) const noexcept {
   return true;
 }
 
+void Pattern::add_first_bytes(FirstBytes& set) const noexcept {
+  if (!can_match()) return;
+  if (leading_) {
+    set.set();
+    return;
+  }
+  const auto c = static_cast<unsigned char>(text_[segments_[0].offset]);
+  set.set(c);
+  if (c >= 'a' && c <= 'z') set.set(c - 'a' + 'A');
+}
+
 std::int32_t markmatch(std::string_view pattern, std::string_view line) {
   try {
     if (trim(line).empty()) return 0;

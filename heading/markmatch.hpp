@@ -3,6 +3,7 @@
 // and a wildcard run at the start of the pattern for at least one byte.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,10 @@
 #include <vector>
 
 namespace filefg {
+
+// The bytes a trimmed line may begin with and still be matched: lets a caller turn most
+// body lines away after one look at their first byte.
+using FirstBytes = std::bitset<256>;
 
 // A pattern compiled once and matched against many lines. Matching allocates nothing.
 class Pattern {
@@ -21,6 +26,11 @@ class Pattern {
 
   // False for a pattern that can never match (empty, blanks only, wildcards only).
   bool can_match() const noexcept { return usable_ && !segments_.empty(); }
+
+  // Adds to `set` every first byte of a trimmed line that this pattern may match: the
+  // first byte of its first segment in both ASCII cases, or every byte when the pattern
+  // begins with a wildcard.
+  void add_first_bytes(FirstBytes& set) const noexcept;
 
  private:
   // One literal run of the pattern, lower-cased, with the distance allowed before it.

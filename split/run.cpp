@@ -1,7 +1,6 @@
 // One split run from the source path to the files on disk.
 #include "split/run.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 #include "source/loader.hpp"
@@ -91,14 +90,10 @@ RunResult run_split(const RunInputs& in, RunHost& host) {
   resetdir(result.output_folder, in.reset_mode, &host, fs);
   (void)fs.create_dirs(result.output_folder);
 
-  // The text ends at its first zero byte, and every "?" becomes a blank: no "?" is left
-  // in any piece, title or name. A "?" byte is never part of a double-byte character, so
-  // replacing the bytes in place gives what the character-aware replace-all gives.
-  std::string& text = loaded.text;
-  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
-    text.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
-  std::replace(text.begin(), text.end(), '?', ' ');
-  const std::vector<std::string_view> lines = split_lines(text);
+  // Every "?" becomes a blank: no "?" is left in any piece, title or name. A "?" byte is
+  // never part of a double-byte character, so replacing the bytes in place gives what the
+  // character-aware replace-all gives. The line list ends the text at its first zero byte.
+  const std::vector<std::string_view> lines = split_lines_replacing(loaded.text, '?', ' ');
 
   if (in.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
 

@@ -36,7 +36,11 @@ class BookSplitter {
         sink_(sink),
         mark1_(marks.mark1),
         mark2_(marks.mark2),
-        mark3_(marks.mark3) {}
+        mark3_(marks.mark3) {
+    mark1_.add_first_bytes(heading_starts_);
+    if (!marks.mark2.empty()) mark2_.add_first_bytes(heading_starts_);
+    if (!marks.mark3.empty()) mark3_.add_first_bytes(heading_starts_);
+  }
 
   SplitOutcome run() {
     host_.show_progress();
@@ -97,6 +101,11 @@ class BookSplitter {
     host_.let_events_run();
     const std::string_view t = trim(raw);
 
+    // Most lines of a book are turned away by their first byte before any mark is tried.
+    if (t.empty() || !heading_starts_[static_cast<unsigned char>(t[0])]) {
+      ++count_;
+      return true;
+    }
     if (mark1_.matches(t)) {
       if (!close_piece(i)) return false;
       level_ = 1;
@@ -166,6 +175,7 @@ class BookSplitter {
   const Pattern mark1_;
   const Pattern mark2_;
   const RuleList mark3_;
+  FirstBytes heading_starts_;  // first bytes a heading of any mark may have
 
   std::string piece_title_;  // raw heading line until written, then its cleaned form
   std::string volume_;

@@ -5,13 +5,6 @@
 
 namespace filefg {
 
-std::string_view trim(std::string_view s) noexcept {
-  std::size_t b = 0, e = s.size();
-  while (b < e && is_blank_byte(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && is_blank_byte(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
 std::string to_lower_ascii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(lower_byte(static_cast<unsigned char>(c)));

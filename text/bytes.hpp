@@ -27,7 +27,12 @@ constexpr bool is_blank_byte(unsigned char c) noexcept {
 }
 
 // Removes every byte 00..20 from both ends. The full-width blank A1 A1 stays.
-std::string_view trim(std::string_view s) noexcept;
+inline std::string_view trim(std::string_view s) noexcept {
+  std::size_t b = 0, e = s.size();
+  while (b < e && is_blank_byte(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && is_blank_byte(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
 std::string to_lower_ascii(std::string_view s);
 
 // Length in bytes of the character that starts at s[i]: 2 for a lead byte followed by a

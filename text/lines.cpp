@@ -3,36 +3,77 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace filefg {
+
+namespace {
+
+// Finds the first byte in [p, end) that is CR, LF, NUL or `from`, or end. Books are mostly
+// text with a break every hundred bytes or so: looking at sixteen bytes at a time for any
+// of them beats a memchr call per byte kind and line.
+inline const char* find_special(const char* p, const char* end, char from) noexcept {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(),
+                other = _mm_set1_epi8(from);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, other)));
+    if (const int mask = _mm_movemask_epi8(hit))
+      return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '\n' && *p != '\r' && *p != '\0' && *p != from) ++p;
+  return p;
+}
+
+// The line splitter behind both entry points. With replace set, every `from` byte is
+// overwritten with `to` as it is met.
+std::vector<std::string_view> split(char* p, char* const end, bool replace, char from, char to) {
+  std::vector<std::string_view> lines;
+  // Lines of a book average well above 32 bytes; reserving on that guess avoids most
+  // regrowth without holding much spare room.
+  lines.reserve(static_cast<std::size_t>(end - p) / 32 + 1);
+  // Without replacing, `from` is NUL itself, so only breaks and NUL stop the scan.
+  if (!replace) from = '\0';
+  char* line = p;
+  while (true) {
+    char* q = const_cast<char*>(find_special(p, end, from));
+    if (replace && q < end && *q == from) {
+      *q = to;
+      p = q + 1;
+      continue;
+    }
+    // The end of the text or its first NUL: a last line without a break, if any.
+    if (q == end || *q == '\0') {
+      if (q > line) lines.emplace_back(line, static_cast<std::size_t>(q - line));
+      break;
+    }
+    lines.emplace_back(line, static_cast<std::size_t>(q - line));
+    p = (*q == '\r' && q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
+    line = p;
+    if (p == end) break;
+  }
+  return lines;
+}
+
+}  // namespace
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   if (text.empty()) return {};
-  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
-    text = text.substr(0, static_cast<const char*>(nul) - text.data());
-  std::vector<std::string_view> lines;
-  // Lines of a book average well above 16 bytes; reserving on that guess avoids most
-  // regrowth without holding much spare room.
-  lines.reserve(text.size() / 32 + 1);
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  // The next LF and the next CR at or after p, each searched for again only once p has
-  // passed it, so every byte is looked at a bounded number of times whatever the mix of
-  // line ends.
-  auto find = [end](const char* from, char c) {
-    const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
-    return hit ? static_cast<const char*>(hit) : end;
-  };
-  const char* lf = find(p, '\n');
-  const char* cr = find(p, '\r');
-  while (p < end) {
-    if (lf < p) lf = find(p, '\n');
-    if (cr < p) cr = find(p, '\r');
-    const char* brk = lf < cr ? lf : cr;
-    lines.emplace_back(p, static_cast<std::size_t>(brk - p));
-    if (brk == end) break;
-    p = (brk == cr && brk + 1 == lf) ? lf + 1 : brk + 1;
-  }
-  return lines;
+  // Nothing is written when not replacing, so the const view may be walked as it is.
+  char* p = const_cast<char*>(text.data());
+  return split(p, p + text.size(), false, '\0', '\0');
+}
+
+std::vector<std::string_view> split_lines_replacing(std::string& text, char from, char to) {
+  if (text.empty()) return {};
+  return split(text.data(), text.data() + text.size(), from != '\0', from, to);
 }
 
 void append_joined(std::string& out, std::span<const std::string_view> lines) {

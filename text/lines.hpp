@@ -12,6 +12,10 @@ namespace filefg {
 // empty line, and the first NUL byte ends the text. The views point into `text`.
 std::vector<std::string_view> split_lines(std::string_view text);
 
+// split_lines over a text that is changed on the way: every `from` byte before the first
+// NUL becomes `to` (never a line break). One pass over the bytes instead of two.
+std::vector<std::string_view> split_lines_replacing(std::string& text, char from, char to);
+
 // Appends every line followed by CR LF (the last one too).
 void append_joined(std::string& out, std::span<const std::string_view> lines);
 std::string join_lines(std::span<const std::string_view> lines);

@@ -36,8 +36,37 @@ TEST(SplitLines, Table) {
       {"the first NUL ends the text", "a\nb\0c\nd"s, {"a", "b"}},
       {"NUL first", "\0a"s, {}},
       {"no break at all", "abc", {"abc"}},
+      {"breaks at every offset of a sixteen-byte step",
+       std::string(15, 'a') + "\r\n" + std::string(16, 'b') + "\n" + std::string(17, 'c') + "\r",
+       {std::string(15, 'a'), std::string(16, 'b'), std::string(17, 'c')}},
+      {"a NUL after a break", "a\n\0b"s, {"a"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(split(c.text), c.lines) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(split(c.text), c.lines) << c.what;
+    // Replacing a byte the text does not hold changes nothing.
+    std::string copy = c.text;
+    auto v = split_lines_replacing(copy, '#', '_');
+    EXPECT_EQ(Lines(v.begin(), v.end()), c.lines) << c.what;
+  }
+}
+
+TEST(SplitLines, ReplacingOnTheWay) {
+  const struct {
+    const char* what;
+    std::string text;
+    Lines lines;
+  } cases[] = {
+      {"every ? becomes a blank", "a?b\r\n??\n?", {"a b", "  ", " "}},
+      {"after the first NUL nothing counts", "?\0?"s, {" "}},
+      {"long lines, past the sixteen-byte steps",
+       std::string(40, 'x') + "?" + std::string(20, 'y') + "\r\n" + std::string(33, '?'),
+       {std::string(40, 'x') + " " + std::string(20, 'y'), std::string(33, ' ')}},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    auto v = split_lines_replacing(text, '?', ' ');
+    EXPECT_EQ(Lines(v.begin(), v.end()), c.lines) << c.what;
+  }
 }
 
 TEST(SplitLines, ManyCRsAndLFsStayLinear) {
