@@ -8,6 +8,8 @@
 #   BENCH_RUNS       timed runs per command, after one warm-up (default 5)
 #   BENCH_QUICK=1    only the 10 MiB book and the two pathological books
 #   BENCH_BOOKS      space-separated list of books to run instead (bench-gen --list)
+#   BENCH_TIMER      hyperfine (default when installed) or loop: a shell loop that runs
+#                    the tools in rounds, one run of each per round
 #   BENCH_BUILD=0    do not configure or build; use the binaries in BENCH_BUILD_DIR
 #   BENCH_BUILD_DIR  build folder holding bin/ (default build-release/ of this clone)
 set -euo pipefail
@@ -48,8 +50,11 @@ for b in "$FILEFG" "$GEN" "$FLOOR"; do [[ -x $b ]] || die "missing $b"; done
 command -v csplit >/dev/null || die "GNU csplit not found (coreutils)"
 GNU_TIME=/usr/bin/time
 [[ -x $GNU_TIME ]] || say "note: $GNU_TIME missing (apt-get install time): no memory figures"
-HAVE_HYPERFINE=0
-command -v hyperfine >/dev/null && HAVE_HYPERFINE=1
+if [[ -z ${BENCH_TIMER:-} ]]; then
+  BENCH_TIMER=loop
+  command -v hyperfine >/dev/null && BENCH_TIMER=hyperfine
+fi
+[[ $BENCH_TIMER == hyperfine || $BENCH_TIMER == loop ]] || die "BENCH_TIMER is hyperfine or loop"
 
 # --- Books ------------------------------------------------------------------------------
 if [[ -n $BENCH_BOOKS ]]; then
@@ -59,7 +64,8 @@ elif [[ $BENCH_QUICK == 1 ]]; then
 else
   BOOKS=(gbk-10 gbk-100 gbk-400 utf8-100 oneline-50 tiny-200k)
 fi
-RES=$BENCH_DIR/results
+RES=$BENCH_DIR/results  # this run's figures; those of an earlier run are dropped
+rm -rf "$RES"
 mkdir -p "$RES"
 for name in "${BOOKS[@]}"; do
   "$GEN" --list | grep -qx -- "$name" || die "unknown book $name (bench-gen --list)"
@@ -83,13 +89,17 @@ clean_cmd() {
 }
 count_files() { find "$1" -type f ! -path "$1/book.txt" ! -path "$1/book.format" | wc -l; }
 
+median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
 # Times the commands given as NAME CMD pairs, each after CLEAN, one warm-up and
-# BENCH_RUNS runs; sets MEDIAN[NAME] in seconds.
+# BENCH_RUNS runs; sets MEDIAN[NAME] in seconds. hyperfine runs all runs of one command,
+# then the next; the shell loop runs them in rounds (one of each per round), which keeps
+# the ratios fair on a machine whose load changes.
 declare -A MEDIAN
 measure() {
   local tag=$1 clean=$2
   shift 2
-  if [[ $HAVE_HYPERFINE == 1 ]]; then
+  if [[ $BENCH_TIMER == hyperfine ]]; then
     local args=()
     while (($#)); do
       args+=(-n "$1" "$2")
@@ -107,19 +117,27 @@ measure() {
       MEDIAN[$cmdname]=$median
     done <"$RES/$tag.csv"
   else
+    local names=() cmds=() k round t0 t1
     while (($#)); do
-      local times=() i t0 t1
-      for ((i = 0; i <= BENCH_RUNS; i++)); do
-        bash -c "$clean"
-        t0=$EPOCHREALTIME
-        bash -c "$2" >/dev/null
-        t1=$EPOCHREALTIME
-        ((i > 0)) && times+=("$(calc %.6f "$t1 - $t0")")
-      done
-      MEDIAN[$1]=$(printf '%s\n' "${times[@]}" | sort -g |
-        awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
-      printf '%s %s\n' "$1" "${MEDIAN[$1]}" >>"$RES/$tag.log"
+      names+=("$1")
+      cmds+=("$2")
       shift 2
+    done
+    local -A times=()
+    : >"$RES/$tag.log"
+    for ((round = 0; round <= BENCH_RUNS; round++)); do
+      for k in "${!names[@]}"; do
+        eval "$clean"
+        t0=$EPOCHREALTIME
+        eval "${cmds[k]}" >/dev/null || die "failed: ${cmds[k]}"
+        t1=$EPOCHREALTIME
+        ((round > 0)) || continue  # the warm-up round
+        times[$k]+="$(calc %.6f "$t1 - $t0") "
+        printf '%s run %d: %s s\n' "${names[k]}" "$round" "$(calc %.6f "$t1 - $t0")" >>"$RES/$tag.log"
+      done
+    done
+    for k in "${!names[@]}"; do
+      MEDIAN[${names[k]}]=$(tr ' ' '\n' <<<"${times[$k]}" | grep . | median)
     done
   fi
 }
@@ -146,7 +164,7 @@ for name in "${BOOKS[@]}"; do
   say "== $name ($(calc %.1f "${SIZE[$name]} / 1048576") MiB)"
 
   # One checked run of each tool: exit status, peak memory of filefg, files written.
-  bash -c "$clean"
+  eval "$clean"
   FF_OK[$name]=1
   if [[ -x $GNU_TIME ]]; then
     "$GNU_TIME" -v -o "$RES/$name-filefg-time.txt" "$FILEFG" -q "$book" \
@@ -157,13 +175,13 @@ for name in "${BOOKS[@]}"; do
     RSS[$name]=""
   fi
   F_FF[$name]=$(count_files "$dir")
-  bash -c "$clean"
-  bash -c "$fl_cmd"
+  eval "$clean"
+  eval "$fl_cmd"
   F_FL[$name]=$(count_files "$dir")
-  bash -c "$clean"
-  bash -c "$cs_cmd"
+  eval "$clean"
+  eval "$cs_cmd"
   F_CS[$name]=$(count_files "$dir")
-  bash -c "$clean"
+  eval "$clean"
 
   MEDIAN=()
   if [[ ${FF_OK[$name]} == 1 ]]; then
@@ -176,13 +194,15 @@ for name in "${BOOKS[@]}"; do
   fi
   T_FL[$name]=${MEDIAN[floor]}
   T_CS[$name]=${MEDIAN[csplit]}
-  bash -c "$clean"
+  eval "$clean"
   say "   filefg $(calc %.3f "${T_FF[$name]:-0}") s, floor $(calc %.3f "${T_FL[$name]}") s," \
     "csplit $(calc %.3f "${T_CS[$name]}") s"
 done
 
-# The window's run, on the 100 MiB book (the 10 MiB one when that is all there is).
-GUI_BOOK="" GUI_T=""
+# The window's run, on the 100 MiB book (the 10 MiB one when that is all there is). It
+# prints the wall time of its split run, one-second pause included; each of its runs is
+# paired with a command-line run just before it, so both see the same load.
+GUI_BOOK="" GUI_T="" GUI_CLI_T=""
 if [[ -x $GUI ]]; then
   for b in gbk-100 gbk-10; do
     if [[ -n ${T_FF[$b]:-} ]]; then
@@ -193,17 +213,28 @@ if [[ -x $GUI ]]; then
   if [[ -n $GUI_BOOK ]]; then
     say "== window run on $GUI_BOOK"
     dir=$BENCH_DIR/$GUI_BOOK
-    times=()
+    clean=$(clean_cmd "$dir")
+    gui_times="" cli_times=""
+    : >"$RES/gui.log"
     for ((i = 0; i <= BENCH_RUNS; i++)); do
-      bash -c "$(clean_cmd "$dir")"
+      eval "$clean"
+      t0=$EPOCHREALTIME
+      "$FILEFG" -q "$dir/book.txt" >/dev/null 2>&1 || true
+      t1=$EPOCHREALTIME
+      eval "$clean"
       t=$(QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$GUI" "$dir/book.txt" 2>>"$RES/gui.log" |
         awk '$1 == "seconds" { print $2 }' || true)
-      ((i > 0)) && [[ -n $t ]] && times+=("$t")
+      printf 'pair %d: cli %s s, window %s s\n' "$i" "$(calc %.3f "$t1 - $t0")" "${t:-none}" \
+        >>"$RES/gui.log"
+      if ((i > 0)) && [[ -n $t ]]; then
+        gui_times+="$t "
+        cli_times+="$(calc %.6f "$t1 - $t0") "
+      fi
     done
-    bash -c "$(clean_cmd "$dir")"
-    if ((${#times[@]})); then
-      GUI_T=$(printf '%s\n' "${times[@]}" | sort -g |
-        awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
+    eval "$clean"
+    if [[ -n $gui_times ]]; then
+      GUI_T=$(tr ' ' '\n' <<<"$gui_times" | grep . | median)
+      GUI_CLI_T=$(tr ' ' '\n' <<<"$cli_times" | grep . | median)
     fi
   fi
 fi
@@ -211,7 +242,7 @@ fi
 # --- Table ------------------------------------------------------------------------------
 {
   printf '\nfilefg benchmark: median of %s runs after one warm-up (%s); %s cores, load %s at start\n' \
-    "$BENCH_RUNS" "$([[ $HAVE_HYPERFINE == 1 ]] && echo hyperfine || echo shell loop)" \
+    "$BENCH_RUNS" "$([[ $BENCH_TIMER == hyperfine ]] && echo hyperfine || echo shell loop in rounds)" \
     "$(nproc)" "$LOAD_AT_START"
   printf '%-11s %8s %9s %8s %9s %8s %9s %8s %8s %7s  %s\n' book MiB filefg_s floor_s \
     csplit_s ff/floor ff/csplit RSS_MiB RSS/size ms/MiB "files filefg/floor/csplit"
@@ -237,8 +268,8 @@ fi
       "${F_FF[$name]}" "${F_FL[$name]}" "${F_CS[$name]}"
   done
   if [[ -n $GUI_T ]]; then
-    printf 'window (filefg-gui-bench) on %s: %.3f s; CLI %.3f s\n' "$GUI_BOOK" "$GUI_T" \
-      "${T_FF[$GUI_BOOK]}"
+    printf 'window (filefg-gui-bench) on %s: %.3f s (one-second pause included); CLI in the same rounds %.3f s\n' \
+      "$GUI_BOOK" "$GUI_T" "$GUI_CLI_T"
   elif [[ -x $GUI ]]; then
     printf 'window (filefg-gui-bench): no figure (see %s/gui.log)\n' "$RES"
   fi
@@ -306,13 +337,13 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
     fi
   done
   if [[ -n $GUI_T ]]; then
-    verdict "window <= 1.2 x CLI + 1 s ($GUI_BOOK)" "$GUI_T <= 1.2 * ${T_FF[$GUI_BOOK]} + 1" \
-      "$(calc %.3f "$GUI_T") s vs $(calc %.3f "1.2 * ${T_FF[$GUI_BOOK]} + 1") s"
+    verdict "window <= 1.2 x CLI + 1 s ($GUI_BOOK)" "$GUI_T <= 1.2 * $GUI_CLI_T + 1" \
+      "$(calc %.3f "$GUI_T") s vs $(calc %.3f "1.2 * $GUI_CLI_T + 1") s"
   else
     verdict "window <= 1.2 x CLI + 1 s" "" "no filefg-gui-bench figure"
   fi
 } | tee "$RES/targets.txt"
 FAILS=$(grep -c '^FAIL' "$RES/targets.txt" || true)
 say ""
-say "results in $RES (table.txt, targets.txt, hyperfine JSON per book)"
+say "results in $RES (table.txt, targets.txt, per-book timings and memory reports)"
 ((FAILS == 0))
