@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,12 @@ struct WriteFailure {
   const char* failed;                  // its target below the output folder
   std::vector<std::string> survivors;  // files left, below the output folder
 };
+
+// Cases print by their failing piece: gtest would otherwise dump their bytes, padding
+// included.
+void PrintTo(const WriteFailure& c, std::ostream* os) {
+  *os << "write " << c.at << ": " << c.failed;
+}
 
 class InjectedWriteFailure : public ::testing::TestWithParam<WriteFailure> {};
 

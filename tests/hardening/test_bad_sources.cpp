@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,6 +96,11 @@ struct SourceCase {
   std::string written;  // every file's bytes, in the order written
   int cli_code;
 };
+
+// Cases print by name: gtest would otherwise dump their bytes, padding included.
+void PrintTo(const SourceCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 std::string message_for(const std::string& m, const fs::path& source) {
   return !m.empty() && m[0] == '@' ? m.substr(1) + cp936_path(source) : m;
