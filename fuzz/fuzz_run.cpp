@@ -8,7 +8,10 @@
 // (bit 1) and which of the window's marks to use otherwise (bits 2..7). With bit 1 set,
 // the input goes on with mark 1, mark 2 and mark 3, each ended by "\n", then the book;
 // otherwise the book follows byte 0 directly.
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -81,17 +84,23 @@ std::string read_all(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// A folder of this process, made once and removed at exit.
+// A folder of this process, /tmp/filefg-fuzz-run-<pid>, made once. libFuzzer ends
+// without running exit handlers, so the folders of processes that are gone are removed
+// when the next one starts, and each input's files are removed after it.
 const fs::path& root() {
   static const fs::path r = [] {
-    char tmpl[] = "/tmp/filefg-fuzz-run-XXXXXX";
-    if (!mkdtemp(tmpl)) fail("mkdtemp");
-    fs::path p(tmpl);
+    const fs::path tmp = fs::temp_directory_path();
+    const std::string prefix = "filefg-fuzz-run-";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tmp, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(prefix, 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        fs::remove_all(e.path(), ec);
+    }
+    const fs::path p = tmp / (prefix + std::to_string(::getpid()));
     fs::create_directories(p / "d");
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(root(), ec);
-    });
     return p;
   }();
   return r;
@@ -131,6 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const fs::path source = root() / "d" / "book.txt";
+  struct Cleanup {
+    fs::path source;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(filefg::output_folder_for(source), ec);
+      fs::remove(source, ec);
+    }
+  } cleanup{source};
   {
     std::ofstream out(source, std::ios::binary | std::ios::trunc);
     out.write(book.data(), static_cast<std::streamsize>(book.size()));

@@ -37,7 +37,9 @@ for t in "${targets[@]}"; do
     "$t" "$seconds" "${execs:-?}" "$found" "$rc" "$log"
   if [ $rc -ne 0 ]; then
     status=1
-    grep -m3 -E 'ERROR|SUMMARY|runtime error' "$log" | sed 's/^/    /'
+    # The target's own complaint is the line before the sanitizer's report.
+    grep -m1 -B1 -E '==[0-9]+== ?ERROR|runtime error' "$log" | sed 's/^/    /'
+    grep -m1 -E '^SUMMARY' "$log" | sed 's/^/    /'
   fi
 done
 exit $status

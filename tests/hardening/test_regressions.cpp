@@ -1,10 +1,14 @@
 // Inputs the fuzz targets found, kept so the faults they showed stay fixed.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
+#include "faults.hpp"
 #include "gbk.hpp"
+#include "hosts.hpp"
 #include "split/names.hpp"
+#include "split/run.hpp"
 
 namespace filefg {
 namespace {
@@ -25,6 +29,28 @@ TEST(FuzzRegression, FiletorightCutsBeforeQuestionMarkDotAndComma) {
       {G("第七章 甲。乙"), G("第七章 甲")},
   };
   for (const auto& c : cases) EXPECT_EQ(filetoright(c.line), c.name) << c.line;
+}
+
+// What the same fault did to a whole run: a volume heading that reads ".." named a folder
+// "..", so the chapter below it went beside the output folder, here over the book itself.
+TEST(FuzzRegression, DotDotVolumeStaysInsideTheOutputFolder) {
+  test::TempDir dir;
+  const auto source = dir / "book.txt";
+  const std::string book = "Title\r\n////\r\n..\r\nbook\r\nline one\r\nline two\r\n";
+  test::write_bytes(source, book);
+  RunInputs in;
+  in.source = source;
+  in.mark1 = "..";
+  in.mark2 = "book%";
+  in.reset_mode = 5;
+  test::RecordingHost host;
+  const RunResult r = run_split(in, host);
+  ASSERT_EQ(r.status, RunStatus::done);
+  EXPECT_EQ(test::read_bytes(source), book) << "the book was overwritten";
+  EXPECT_TRUE(test::strays(dir.path(), r.output_folder, {source}).empty());
+  const std::map<std::string, std::string> want = {
+      {"Title.txt", "Title\r\n"}, {"book.txt", "..\r\nbook\r\nline one\r\nline two\r\n"}};
+  EXPECT_EQ(test::read_tree(r.output_folder), want);
 }
 
 }  // namespace
