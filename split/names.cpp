@@ -48,6 +48,16 @@ std::string cut_before(std::string s, std::size_t pos) {
 }  // namespace
 
 std::string filetoright(std::string_view line) {
+  // Nothing after the first "?", ".", "," or "。" can reach the name: the removals of step
+  // one take away whole characters only, so they neither add nor move a cut mark, and every
+  // cut keeps what stands before it. Cutting the line there first gives the same name and
+  // keeps a heading of many megabytes from being copied pass after pass.
+  std::size_t cut = line.size();
+  for (std::size_t i = 0; i < cut; ++i)
+    if (line[i] == '?' || line[i] == '.' || line[i] == ',') cut = i;
+  if (std::size_t stop = find_char(line.substr(0, cut), lit::kIdeographicStop)) cut = stop - 1;
+  line = line.substr(0, cut);
+
   std::string s = repl_substr(lit::kFullWidthSpace, "", line);
   s = repl_substr(lit::kFullWidthQuestion, "", s);
   s = std::string(trim(s));

@@ -26,6 +26,33 @@ bool reads_contents(std::string_view t) {
   return u == lit::kMulu;
 }
 
+// A title of the run: the raw heading line, a view into the book, until it is cleaned for
+// a name; from then on its cleaned text, kept here. A heading line is never copied, however
+// long it is.
+class Title {
+ public:
+  Title& operator=(std::string_view raw) {
+    raw_ = raw;
+    cleaned_.clear();
+    is_cleaned_ = false;
+    return *this;
+  }
+  std::string_view view() const { return is_cleaned_ ? std::string_view(cleaned_) : raw_; }
+  bool empty() const { return view().empty(); }
+  void clear() { *this = std::string_view(); }
+  void set_cleaned(std::string s) {
+    cleaned_ = std::move(s);
+    is_cleaned_ = true;
+  }
+  // The cleaning stores the cleaned form back in place of the raw line.
+  void clean() { set_cleaned(filetoright(view())); }
+
+ private:
+  std::string_view raw_;
+  std::string cleaned_;
+  bool is_cleaned_ = false;
+};
+
 class BookSplitter {
  public:
   BookSplitter(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
@@ -72,10 +99,10 @@ class BookSplitter {
       const std::string_view line = lines_[i];
       if (piece_title_.empty() && !line.empty()) piece_title_ = line;
       if (find_plain(line, "////")) {
-        piece_title_ = filetoright(piece_title_);
+        piece_title_.clean();
         Piece p;
         p.preamble = true;
-        p.name = piece_title_;
+        p.name = piece_title_.view();
         p.lines = lines_.subspan(0, i);
         p.first_line = 0;
         WriteResult w = sink_.write(p);
@@ -145,16 +172,16 @@ class BookSplitter {
 
   // Writes the lines from piece_first_ up to (not including) end.
   bool write_piece(std::size_t end) {
-    volume_ = filetoright(volume_);
-    chapter_ = filetoright(chapter_);
-    piece_title_ = filetoright(piece_title_);
-    if (host_.numbering()) piece_title_ = bhtonum(piece_title_);
+    volume_.clean();
+    chapter_.clean();
+    piece_title_.clean();
+    if (host_.numbering()) piece_title_.set_cleaned(bhtonum(piece_title_.view()));
 
     Piece p;
     p.level = level_;
-    if (level_ >= 2 && !volume_.empty()) p.folders.push_back(volume_);
-    if (level_ == 3 && !chapter_.empty()) p.folders.push_back(chapter_);
-    p.name = piece_title_;
+    if (level_ >= 2 && !volume_.empty()) p.folders.emplace_back(volume_.view());
+    if (level_ == 3 && !chapter_.empty()) p.folders.emplace_back(chapter_.view());
+    p.name = piece_title_.view();
     p.lines = lines_.subspan(piece_first_, end - piece_first_);
     p.first_line = piece_first_;
     WriteResult w = sink_.write(p);
@@ -177,9 +204,9 @@ class BookSplitter {
   const RuleList mark3_;
   FirstBytes heading_starts_;  // first bytes a heading of any mark may have
 
-  std::string piece_title_;  // raw heading line until written, then its cleaned form
-  std::string volume_;
-  std::string chapter_;
+  Title piece_title_;
+  Title volume_;
+  Title chapter_;
   std::string target_;  // the last path composed for writing
   int level_ = 0;
   std::size_t count_ = 0;  // body lines since the heading of the current piece

@@ -1,8 +1,11 @@
 // repl_substr and filetoright: the replace-all's pass rules and the cleaning of headings.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "gbk.hpp"
 #include "split/names.hpp"
+#include "text/bytes.hpp"
 
 namespace filefg {
 namespace {
@@ -70,6 +73,31 @@ TEST(Filetoright, Table) {
       {"dots can never survive, so no name is . or ..", "..", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(filetoright(c.line), c.expected) << c.what;
+}
+
+// The cleaning step by step over the whole line, as the rules state it; filetoright cuts
+// the line short first and must give the same names.
+std::string filetoright_reference(std::string_view line) {
+  std::string s = repl_substr("\xA1\xA1", "", line);
+  s = repl_substr("\xA3\xBF", "", s);
+  s = std::string(trim(s));
+  for (const char* mark : {"?", ".", ","})
+    if (std::size_t p = find_plain(s, mark)) s.resize(p - 1);
+  if (std::size_t p = find_char(s, "\xA1\xA3")) s.resize(p - 1);
+  s = std::string(trim(s));
+  for (const char* mark : {"\t", "*", "/", "\\"}) s = repl_substr(mark, "", s);
+  return s;
+}
+
+TEST(Filetoright, SameNamesAsTheStepByStepCleaning) {
+  std::mt19937 rng(4242);
+  const char alphabet[] = {'\xA1', '\xA3', '\xBF', '\xB5', '\xDA', '?', '.',    ',',
+                           ' ',    '\t',   '/',    '\\',   '*',    'a', '\x81', '\x01'};
+  for (int i = 0; i < 50000; ++i) {
+    std::string line(rng() % 14, ' ');
+    for (char& c : line) c = alphabet[rng() % sizeof alphabet];
+    ASSERT_EQ(filetoright(line), filetoright_reference(line)) << ::testing::PrintToString(line);
+  }
 }
 
 }  // namespace
