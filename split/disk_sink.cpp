@@ -5,6 +5,33 @@
 
 namespace filefg {
 
+namespace {
+constexpr std::size_t kKeptBuffer = 4u << 20;
+}  // namespace
+
+namespace detail {
+
+void NameSet::insert(View name) {
+  if (contains(name)) return;
+  Char* at;
+  if (name.size() > kChunk / 4) {
+    // A long name gets storage of its own, so the shared chunks stay well used.
+    big_.push_back(std::make_unique<Char[]>(name.size()));
+    at = big_.back().get();
+  } else {
+    if (kChunk - used_ < name.size()) {
+      chunks_.push_back(std::make_unique<Char[]>(kChunk));
+      used_ = 0;
+    }
+    at = chunks_.back().get() + used_;
+    used_ += name.size();
+  }
+  std::copy(name.begin(), name.end(), at);
+  set_.insert(View(at, name.size()));
+}
+
+}  // namespace detail
+
 DiskSink::DiskSink(FileSystem& fs, std::filesystem::path root)
     : fs_(fs), root_(std::move(root)), root_cp936_(cp936_path(root_)) {}
 
@@ -28,26 +55,30 @@ WriteResult DiskSink::write(const Piece& piece) {
   // A name this run has written already gets the first free " (n)"; a file left over from
   // an earlier run is replaced as usual.
   std::string relative = folder + piece.name + ".txt";
-  std::filesystem::path target = below_root(relative);
-  if (written_.count(target.native())) {
-    const auto base = target.native();
-    unsigned& n = next_copy_.try_emplace(base, 2).first->second;
+  std::filesystem::path key = native_path(relative);
+  if (written_.contains(key.native())) {
+    unsigned& n = next_copy_.try_emplace(key.native(), 2).first->second;
     do {
       relative = folder + piece.name + " (" + std::to_string(n++) + ").txt";
-      target = below_root(relative);
-    } while (written_.count(target.native()));
+      key = native_path(relative);
+    } while (written_.contains(key.native()));
   }
+  std::filesystem::path target = root_;
+  target += key;
 
   WriteResult result;
   result.target = root_cp936_ + relative;
   buffer_.clear();
   append_joined(buffer_, piece.lines);
-  if (std::error_code ec = fs_.write_file(target, buffer_)) {
+  const std::error_code ec = fs_.write_file(target, buffer_);
+  // The buffer is kept from piece to piece, but not at the size of one giant piece.
+  if (buffer_.capacity() > kKeptBuffer) std::string().swap(buffer_);
+  if (ec) {
     result.ok = false;
     result.error = ec.message();
     return result;
   }
-  written_.insert(target.native());
+  written_.insert(key.native());
   return result;
 }
 

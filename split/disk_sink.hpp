@@ -4,14 +4,39 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/fs.hpp"
 #include "split/pieces.hpp"
 
 namespace filefg {
+
+namespace detail {
+
+// A set of names held as views into large chunks of one arena: a book of 200,000 chapters
+// keeps 200,000 names, and one allocation per name would cost more than the names.
+class NameSet {
+ public:
+  using Char = std::filesystem::path::value_type;
+  using View = std::basic_string_view<Char>;
+
+  bool contains(View name) const { return set_.count(name) != 0; }
+  void insert(View name);
+
+ private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<std::unique_ptr<Char[]>> chunks_;
+  std::vector<std::unique_ptr<Char[]>> big_;
+  std::size_t used_ = kChunk;  // in the last chunk; a full chunk forces a new one
+  std::unordered_set<View> set_;
+};
+
+}  // namespace detail
 
 class DiskSink : public PieceSink {
  public:

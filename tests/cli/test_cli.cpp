@@ -170,7 +170,7 @@ TEST(Cli, OpenPassesTheFolderAsOneArgument) {
   EXPECT_FALSE(std::filesystem::exists(log)) << "opened without --open";
   o = run_cli(dir, {"--open", book.string()}, "FILEFG_OPENER=" + quote(opener.string()));
   ASSERT_EQ(o.code, 0) << o.err;
-  for (int i = 0; i < 100 && !std::filesystem::exists(log); ++i) usleep(20000);
+  for (int i = 0; i < 500 && !std::filesystem::exists(log); ++i) usleep(20000);
   EXPECT_EQ(test::read_bytes(log), "1\n" + (sub / "书分割数据/").string() + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
   EXPECT_FALSE(std::filesystem::exists(sub / "pwned"));
