@@ -162,8 +162,9 @@ TEST(Cli, OpenPassesTheFolderAsOneArgument) {
   test::write_bytes(book, "x\r\n");
   const auto log = dir / "opened";
   const auto opener = dir / "opener.sh";
-  test::write_bytes(opener,
-                    "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > " + quote(log.string()) + "\n");
+  test::write_bytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > " +
+                                quote(log.string() + ".part") + " && mv " +
+                                quote(log.string() + ".part") + " " + quote(log.string()) + "\n");
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   Outcome o = run_cli(dir, {book.string()}, "FILEFG_OPENER=" + quote(opener.string()));
   ASSERT_EQ(o.code, 0) << o.err;
