@@ -1,8 +1,9 @@
 // bench-floor: the least work a split of a book into chapter files can do, the lower bound
 // filefg is measured against. It reads the book with one read into one buffer, finds the
-// chapter lines with memchr (a line that begins with 第 and has 章 within the next ten
-// characters), and writes each piece with one open, one write and one close, as numbered
-// files in one flat folder. No line list, no conversion, no names from headings.
+// heading lines with memchr (a line that begins with 第 and has 章 or 节 within the next
+// ten characters: the chapters and sections filefg cuts at in these books, so that both
+// write the same pieces), and writes each piece with one open, one write and one close, as
+// numbered files in one flat folder. No line list, no conversion, no names from headings.
 //
 //   bench-floor [--utf8] BOOK OUTDIR
 //
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   // (十九万九千九百九十九) is ten characters.
   const char* di = utf8 ? "\xE7\xAC\xAC" : "\xB5\xDA";
   const char* zhang = utf8 ? "\xE7\xAB\xA0" : "\xD5\xC2";
+  const char* jie = utf8 ? "\xE8\x8A\x82" : "\xBD\xDA";
   const size_t cw = utf8 ? 3 : 2;  // bytes of one character
   const size_t window = 10 * cw;   // 章 may start at most this many bytes after 第's end
 
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
       if (last > eol - cw) last = eol - cw;
       bool heading = false;
       for (const char* p = line + cw; p <= last && !heading && (*p & 0x80); p += cw)
-        heading = std::memcmp(p, zhang, cw) == 0;
+        heading = std::memcmp(p, zhang, cw) == 0 || std::memcmp(p, jie, cw) == 0;
       if (heading && line > piece) {
         write_piece(dir, ++number, piece, size_t(line - piece));
         piece = line;

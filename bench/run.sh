@@ -142,9 +142,11 @@ measure() {
   fi
 }
 
-# Pattern of the chapter headings for csplit: 第, anything, 章, in the book's encoding.
-export BENCH_RE_GBK=$'/^\xB5\xDA.*\xD5\xC2/'
-export BENCH_RE_UTF8=$'/^\xE7\xAC\xAC.*\xE7\xAB\xA0/'
+# Pattern of the headings for csplit: 第, anything, then 章 or 节, in the book's encoding.
+# Chapters and sections are the lines filefg cuts at in these books, so all three tools
+# write the same pieces.
+export BENCH_RE_GBK=$'/^\xB5\xDA.*\\(\xD5\xC2\\|\xBD\xDA\\)/'
+export BENCH_RE_UTF8=$'/^\xE7\xAC\xAC.*\\(\xE7\xAB\xA0\\|\xE8\x8A\x82\\)/'
 
 declare -A SIZE T_FF T_FL T_CS RSS F_FF F_FL F_CS FF_OK
 for name in "${BOOKS[@]}"; do

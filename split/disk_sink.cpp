@@ -32,8 +32,24 @@ void NameSet::insert(View name) {
 
 }  // namespace detail
 
-DiskSink::DiskSink(FileSystem& fs, std::filesystem::path root)
-    : fs_(fs), root_(std::move(root)), root_cp936_(cp936_path(root_)) {}
+DiskSink::DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book)
+    : fs_(fs), book_(book), root_(std::move(root)), root_cp936_(cp936_path(root_)) {}
+
+std::string_view DiskSink::in_place(const Piece& piece) const {
+  if (piece.lines.empty() || book_.empty()) return {};
+  const char* const book_end = book_.data() + book_.size();
+  const char* const first = piece.lines.front().data();
+  if (first < book_.data() || first > book_end) return {};
+  const char* at = first;
+  for (std::string_view line : piece.lines) {
+    // Each line must follow the one before right behind its CR LF, and have CR LF itself.
+    if (line.data() != at || static_cast<std::size_t>(book_end - at) < line.size() + 2) return {};
+    at += line.size();
+    if (at[0] != '\r' || at[1] != '\n') return {};
+    at += 2;
+  }
+  return std::string_view(first, static_cast<std::size_t>(at - first));
+}
 
 std::filesystem::path DiskSink::below_root(std::string_view relative_cp936) const {
   std::filesystem::path p = root_;
@@ -68,9 +84,13 @@ WriteResult DiskSink::write(const Piece& piece) {
 
   WriteResult result;
   result.target = root_cp936_ + relative;
-  buffer_.clear();
-  append_joined(buffer_, piece.lines);
-  const std::error_code ec = fs_.write_file(target, buffer_);
+  std::string_view bytes = in_place(piece);
+  if (bytes.empty() && !piece.lines.empty()) {
+    buffer_.clear();
+    append_joined(buffer_, piece.lines);
+    bytes = buffer_;
+  }
+  const std::error_code ec = fs_.write_file(target, bytes);
   // The buffer is kept from piece to piece, but not at the size of one giant piece.
   if (buffer_.capacity() > kKeptBuffer) std::string().swap(buffer_);
   if (ec) {

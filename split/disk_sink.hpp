@@ -40,8 +40,10 @@ class NameSet {
 
 class DiskSink : public PieceSink {
  public:
-  // root: the output folder, ending with a separator.
-  DiskSink(FileSystem& fs, std::filesystem::path root);
+  // root: the output folder, ending with a separator. book: the bytes the pieces' lines
+  // point into, if they all do; a piece whose lines already stand there with CR LF between
+  // and after them is written straight from the book, without being copied.
+  DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book = {});
 
   WriteResult write(const Piece& piece) override;
 
@@ -49,7 +51,11 @@ class DiskSink : public PieceSink {
   // The native path of a file or folder below the root, named in code page 936.
   std::filesystem::path below_root(std::string_view relative_cp936) const;
 
+  // The piece's bytes as they stand in the book when that is already the file's form.
+  std::string_view in_place(const Piece& piece) const;
+
   FileSystem& fs_;
+  std::string_view book_;
   std::filesystem::path root_;
   std::string root_cp936_;
   std::unordered_set<std::filesystem::path::string_type>

@@ -97,7 +97,7 @@ RunResult run_split(const RunInputs& in, RunHost& host) {
 
   if (in.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
 
-  DiskSink sink(fs, result.output_folder);
+  DiskSink sink(fs, result.output_folder, loaded.text);
   const SplitOutcome outcome = split_book(lines, Marks{in.mark1, in.mark2, in.mark3}, host, sink);
   result.pieces_written = outcome.pieces_written;
   if (!outcome.completed) return fail(RunStatus::write_failed, outcome.failed_target);

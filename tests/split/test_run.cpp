@@ -20,6 +20,7 @@ namespace {
 using test::G;
 using test::RecordingHost;
 using test::TempDir;
+using namespace std::string_literals;
 
 std::string crlf_book(const std::vector<std::string>& utf8_lines) {
   std::string s;
@@ -134,6 +135,31 @@ TEST(Run, NamesWrittenTwiceInOneRunGetANumber) {
       {"第一卷 卷/第一节 同 (3).txt", crlf({"第一节 同", "e", "f"})},
   };
   EXPECT_EQ(test::read_tree(r.output_folder), want);
+}
+
+TEST(Run, EveryLineEndsWithCRLFWhateverTheBookUses) {
+  // Pieces whose lines stand in the book with CR LF already are written from the book as
+  // they are; the others are put together. Both must give the same bytes.
+  const struct {
+    const char* what;
+    std::string body, file;
+  } cases[] = {
+      {"CR LF throughout", "a\r\nb\r\n", "a\r\nb\r\n"},
+      {"no break after the last line", "a\r\nb", "a\r\nb\r\n"},
+      {"mixed breaks", "a\r\nb\nc\rd\r\n", "a\r\nb\r\nc\r\nd\r\n"},
+      {"a NUL ends the book", "a\r\nb\r\n\0c\r\n"s, "a\r\nb\r\n"},
+      {"a NUL right after a line", "a\r\nb\0\r\n"s, "a\r\nb\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto source = dir / "m.txt";
+    test::write_bytes(source, G("第一卷 甲") + "\r\n" + c.body);
+    RecordingHost host;
+    const RunResult r = run_split(inputs(source), host);
+    ASSERT_EQ(r.status, RunStatus::done) << c.what;
+    EXPECT_EQ(test::read_bytes(r.output_folder / "第一卷 甲.txt"), G("第一卷 甲") + "\r\n" + c.file)
+        << c.what;
+  }
 }
 
 TEST(Run, EmptySourceOpensAnEmptyFolder) {
