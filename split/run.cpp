@@ -93,12 +93,14 @@ RunResult run_split(const RunInputs& in, RunHost& host) {
   // Every "?" becomes a blank: no "?" is left in any piece, title or name. A "?" byte is
   // never part of a double-byte character, so replacing the bytes in place gives what the
   // character-aware replace-all gives. The line list ends the text at its first zero byte.
-  const std::vector<std::string_view> lines = split_lines_replacing(loaded.text, '?', ' ');
+  std::vector<unsigned char> heads;
+  const std::vector<std::string_view> lines = split_lines_replacing(loaded.text, '?', ' ', &heads);
 
   if (in.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
 
   DiskSink sink(fs, result.output_folder, loaded.text);
-  const SplitOutcome outcome = split_book(lines, Marks{in.mark1, in.mark2, in.mark3}, host, sink);
+  const SplitOutcome outcome =
+      split_book(lines, Marks{in.mark1, in.mark2, in.mark3}, host, sink, heads);
   result.pieces_written = outcome.pieces_written;
   if (!outcome.completed) return fail(RunStatus::write_failed, outcome.failed_target);
 

@@ -56,8 +56,9 @@ class Title {
 class BookSplitter {
  public:
   BookSplitter(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
-               PieceSink& sink)
+               PieceSink& sink, std::span<const unsigned char> heads)
       : lines_(lines),
+        heads_(heads.size() == lines.size() ? heads : std::span<const unsigned char>()),
         marks_(marks),
         host_(host),
         sink_(sink),
@@ -126,9 +127,13 @@ class BookSplitter {
     const std::string_view raw = lines_[i];
     host_.line_progress(i, lines_.size(), raw);
     host_.let_events_run();
-    const std::string_view t = trim(raw);
 
     // Most lines of a book are turned away by their first byte before any mark is tried.
+    if (!heads_.empty() && !heading_starts_[heads_[i]]) {
+      ++count_;
+      return true;
+    }
+    const std::string_view t = trim(raw);
     if (t.empty() || !heading_starts_[static_cast<unsigned char>(t[0])]) {
       ++count_;
       return true;
@@ -196,6 +201,7 @@ class BookSplitter {
   }
 
   std::span<const std::string_view> lines_;
+  std::span<const unsigned char> heads_;  // first byte of each line trimmed, or empty
   const Marks& marks_;
   RunHost& host_;
   PieceSink& sink_;
@@ -218,8 +224,8 @@ class BookSplitter {
 }  // namespace
 
 SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
-                        PieceSink& sink) {
-  return BookSplitter(lines, marks, host, sink).run();
+                        PieceSink& sink, std::span<const unsigned char> heads) {
+  return BookSplitter(lines, marks, host, sink, heads).run();
 }
 
 }  // namespace filefg

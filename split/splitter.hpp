@@ -24,7 +24,9 @@ struct SplitOutcome {
 
 // The preamble and the body of one run over `lines`. A preamble that cannot be written
 // throws Error; a body piece that cannot be written ends the split with completed=false.
+// heads, when given, holds for each line the first byte of the line trimmed, 0 for a line
+// of blanks (see split_lines_replacing); it spares reading the text again.
 SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
-                        PieceSink& sink);
+                        PieceSink& sink, std::span<const unsigned char> heads = {});
 
 }  // namespace filefg

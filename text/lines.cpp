@@ -34,8 +34,19 @@ inline const char* find_special(const char* p, const char* end, char from) noexc
 
 // The line splitter behind both entry points. With replace set, every `from` byte is
 // overwritten with `to` as it is met.
-std::vector<std::string_view> split(char* p, char* const end, bool replace, char from, char to) {
+// The first byte of the line [b, e) once trimmed, or 0 when nothing is left.
+inline unsigned char head_of(const char* b, const char* e) noexcept {
+  while (b < e && static_cast<unsigned char>(*b) <= 0x20) ++b;
+  return b < e ? static_cast<unsigned char>(*b) : 0;
+}
+
+std::vector<std::string_view> split(char* p, char* const end, bool replace, char from, char to,
+                                    std::vector<unsigned char>* heads) {
   std::vector<std::string_view> lines;
+  auto add = [&](const char* b, const char* e) {
+    lines.emplace_back(b, static_cast<std::size_t>(e - b));
+    if (heads) heads->push_back(head_of(b, e));
+  };
   // Lines of a book average well above 32 bytes; reserving on that guess avoids most
   // regrowth without holding much spare room.
   lines.reserve(static_cast<std::size_t>(end - p) / 32 + 1);
@@ -51,10 +62,10 @@ std::vector<std::string_view> split(char* p, char* const end, bool replace, char
     }
     // The end of the text or its first NUL: a last line without a break, if any.
     if (q == end || *q == '\0') {
-      if (q > line) lines.emplace_back(line, static_cast<std::size_t>(q - line));
+      if (q > line) add(line, q);
       break;
     }
-    lines.emplace_back(line, static_cast<std::size_t>(q - line));
+    add(line, q);
     p = (*q == '\r' && q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
     line = p;
     if (p == end) break;
@@ -68,12 +79,15 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   if (text.empty()) return {};
   // Nothing is written when not replacing, so the const view may be walked as it is.
   char* p = const_cast<char*>(text.data());
-  return split(p, p + text.size(), false, '\0', '\0');
+  return split(p, p + text.size(), false, '\0', '\0', nullptr);
 }
 
-std::vector<std::string_view> split_lines_replacing(std::string& text, char from, char to) {
+std::vector<std::string_view> split_lines_replacing(std::string& text, char from, char to,
+                                                    std::vector<unsigned char>* heads) {
+  if (heads) heads->clear();
   if (text.empty()) return {};
-  return split(text.data(), text.data() + text.size(), from != '\0', from, to);
+  if (heads) heads->reserve(text.size() / 32 + 1);
+  return split(text.data(), text.data() + text.size(), from != '\0', from, to, heads);
 }
 
 void append_joined(std::string& out, std::span<const std::string_view> lines) {

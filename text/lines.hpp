@@ -13,8 +13,12 @@ namespace filefg {
 std::vector<std::string_view> split_lines(std::string_view text);
 
 // split_lines over a text that is changed on the way: every `from` byte before the first
-// NUL becomes `to` (never a line break). One pass over the bytes instead of two.
-std::vector<std::string_view> split_lines_replacing(std::string& text, char from, char to);
+// NUL becomes `to` (never a line break). One pass over the bytes instead of two. When heads
+// is given, it receives for each line the first byte of the line trimmed (0 for a line of
+// blanks), taken while the line is still in the cache, so that a caller can sort lines by
+// their first byte later without reading the text again.
+std::vector<std::string_view> split_lines_replacing(std::string& text, char from, char to,
+                                                    std::vector<unsigned char>* heads = nullptr);
 
 // Appends every line followed by CR LF (the last one too).
 void append_joined(std::string& out, std::span<const std::string_view> lines);

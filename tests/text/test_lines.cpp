@@ -69,6 +69,15 @@ TEST(SplitLines, ReplacingOnTheWay) {
   }
 }
 
+TEST(SplitLines, HeadsAreTheFirstBytesOfTheTrimmedLines) {
+  std::string text = "  abc\r\n\n \t \n\t?x\n\xB5\xDA\r?";
+  std::vector<unsigned char> heads;
+  const auto lines = split_lines_replacing(text, '?', ' ', &heads);
+  ASSERT_EQ(lines.size(), 6u);
+  // A "?" made a blank no longer starts the line; a line of blanks has no first byte.
+  EXPECT_EQ(heads, (std::vector<unsigned char>{'a', 0, 0, 'x', 0xB5, 0}));
+}
+
 TEST(SplitLines, ManyCRsAndLFsStayLinear) {
   // A book of lone CRs: the search for the next LF must not start over for every line.
   std::string text;
