@@ -40,14 +40,15 @@ std::string_view DiskSink::in_place(const Piece& piece) const {
   const char* const book_end = book_.data() + book_.size();
   const char* const first = piece.lines.front().data();
   if (first < book_.data() || first > book_end) return {};
+  // A piece's lines follow each other in the book. Two lines exactly two bytes apart had a
+  // CR LF between them (any other two-byte break holds an empty line), so only the break
+  // after the last line needs reading: the text itself is not gone through again.
   const char* at = first;
   for (std::string_view line : piece.lines) {
-    // Each line must follow the one before right behind its CR LF, and have CR LF itself.
-    if (line.data() != at || static_cast<std::size_t>(book_end - at) < line.size() + 2) return {};
-    at += line.size();
-    if (at[0] != '\r' || at[1] != '\n') return {};
-    at += 2;
+    if (line.data() != at) return {};
+    at += line.size() + 2;
   }
+  if (at > book_end || at[-2] != '\r' || at[-1] != '\n') return {};
   return std::string_view(first, static_cast<std::size_t>(at - first));
 }
 

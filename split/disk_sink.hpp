@@ -40,9 +40,9 @@ class NameSet {
 
 class DiskSink : public PieceSink {
  public:
-  // root: the output folder, ending with a separator. book: the bytes the pieces' lines
-  // point into, if they all do; a piece whose lines already stand there with CR LF between
-  // and after them is written straight from the book, without being copied.
+  // root: the output folder, ending with a separator. book: the text whose split_lines the
+  // pieces' lines are, if they are; a piece whose lines already stand there with CR LF
+  // between and after them is written straight from the book, without being copied.
   DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book = {});
 
   WriteResult write(const Piece& piece) override;

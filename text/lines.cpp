@@ -6,16 +6,25 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace filefg {
 
 namespace {
 
 // Finds the first byte in [p, end) that is CR, LF, NUL or `from`, or end. Books are mostly
-// text with a break every hundred bytes or so: looking at sixteen bytes at a time for any
-// of them beats a memchr call per byte kind and line.
-inline const char* find_special(const char* p, const char* end, char from) noexcept {
+// text with a break every hundred bytes or so: looking at sixteen (or, where the processor
+// has AVX2, thirty-two) bytes at a time for any of them beats a memchr call per byte kind
+// and line.
+inline const char* find_special_tail(const char* p, const char* end, char from) noexcept {
+  while (p < end && *p != '\n' && *p != '\r' && *p != '\0' && *p != from) ++p;
+  return p;
+}
+
 #if defined(__SSE2__)
+inline const char* find_special_sse2(const char* p, const char* end, char from) noexcept {
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(),
                 other = _mm_set1_epi8(from);
   while (end - p >= 16) {
@@ -27,13 +36,43 @@ inline const char* find_special(const char* p, const char* end, char from) noexc
       return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
+  return find_special_tail(p, end, from);
+}
 #endif
-  while (p < end && *p != '\n' && *p != '\r' && *p != '\0' && *p != from) ++p;
-  return p;
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define FILEFG_HAVE_AVX2_PATH 1
+__attribute__((target("avx2"))) const char* find_special_avx2(const char* p, const char* end,
+                                                              char from) noexcept {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
+                nul = _mm256_setzero_si256(), other = _mm256_set1_epi8(from);
+  while (end - p >= 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hit =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, other)));
+    if (const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)))
+      return p + __builtin_ctz(mask);
+    p += 32;
+  }
+  return find_special_sse2(p, end, from);
+}
+#endif
+
+using FindSpecial = const char* (*)(const char*, const char*, char) noexcept;
+
+FindSpecial pick_find_special() noexcept {
+#ifdef FILEFG_HAVE_AVX2_PATH
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return find_special_avx2;
+#endif
+#if defined(__SSE2__)
+  return find_special_sse2;
+#else
+  return find_special_tail;
+#endif
 }
 
-// The line splitter behind both entry points. With replace set, every `from` byte is
-// overwritten with `to` as it is met.
 // The first byte of the line [b, e) once trimmed, or 0 when nothing is left.
 inline unsigned char head_of(const char* b, const char* e) noexcept {
   while (b < e && static_cast<unsigned char>(*b) <= 0x20) ++b;
@@ -50,11 +89,12 @@ std::vector<std::string_view> split(char* p, char* const end, bool replace, char
   // Lines of a book average well above 32 bytes; reserving on that guess avoids most
   // regrowth without holding much spare room.
   lines.reserve(static_cast<std::size_t>(end - p) / 32 + 1);
+  const auto find = pick_find_special();
   // Without replacing, `from` is NUL itself, so only breaks and NUL stop the scan.
   if (!replace) from = '\0';
   char* line = p;
   while (true) {
-    char* q = const_cast<char*>(find_special(p, end, from));
+    char* q = const_cast<char*>(find(p, end, from));
     if (replace && q < end && *q == from) {
       *q = to;
       p = q + 1;
