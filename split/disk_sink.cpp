@@ -52,10 +52,10 @@ std::string_view DiskSink::in_place(const Piece& piece) const {
   return std::string_view(first, static_cast<std::size_t>(at - first));
 }
 
+// Paths are joined as strings and parsed once: appending to a path object with += keeps
+// its old parse in some standard libraries.
 std::filesystem::path DiskSink::below_root(std::string_view relative_cp936) const {
-  std::filesystem::path p = root_;
-  p += native_path(relative_cp936);
-  return p;
+  return std::filesystem::path(root_.native() + native_path(relative_cp936).native());
 }
 
 WriteResult DiskSink::write(const Piece& piece) {
@@ -80,8 +80,7 @@ WriteResult DiskSink::write(const Piece& piece) {
       key = native_path(relative);
     } while (written_.contains(key.native()));
   }
-  std::filesystem::path target = root_;
-  target += key;
+  const std::filesystem::path target(root_.native() + key.native());
 
   WriteResult result;
   result.target = root_cp936_ + relative;

@@ -39,10 +39,9 @@ std::string repl_substr(std::string_view target, std::string_view replacement,
 
 namespace {
 
-// Keeps what stands before the first occurrence found by `pos`; unchanged when absent.
-std::string cut_before(std::string s, std::size_t pos) {
+// Keeps what stands before the 1-based position `pos`; unchanged when pos is 0 (absent).
+void cut_before(std::string& s, std::size_t pos) {
   if (pos) s.resize(pos - 1);
-  return s;
 }
 
 }  // namespace
@@ -61,10 +60,10 @@ std::string filetoright(std::string_view line) {
   std::string s = repl_substr(lit::kFullWidthSpace, "", line);
   s = repl_substr(lit::kFullWidthQuestion, "", s);
   s = std::string(trim(s));
-  s = cut_before(std::move(s), find_plain(s, "?"));
-  s = cut_before(std::move(s), find_plain(s, "."));
-  s = cut_before(std::move(s), find_plain(s, ","));
-  s = cut_before(std::move(s), find_char(s, lit::kIdeographicStop));
+  cut_before(s, find_plain(s, "?"));
+  cut_before(s, find_plain(s, "."));
+  cut_before(s, find_plain(s, ","));
+  cut_before(s, find_char(s, lit::kIdeographicStop));
   s = std::string(trim(s));
   for (std::string_view mark : {"\t", "*", "/", "\\"}) s = repl_substr(mark, "", s);
   return s;

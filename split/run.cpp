@@ -57,10 +57,7 @@ std::filesystem::path output_folder_for(const std::filesystem::path& source) {
     removed += cp936_width_of_last(n, n.size(), &len);
     n.resize(n.size() - len);
   }
-  std::filesystem::path p(n);
-  p += native_path(lit::kOutputSuffix);
-  p += std::string(1, kSeparator);
-  return p;
+  return std::filesystem::path(n + native_path(lit::kOutputSuffix).native() + kSeparator);
 #endif
 }
 

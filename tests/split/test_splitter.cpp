@@ -55,6 +55,11 @@ std::string path_of(const test::StoredPiece& p) {
   return s + p.name;
 }
 
+// Cases print by their description (gtest would otherwise dump the struct's bytes).
+void PrintTo(const BookCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class Split : public ::testing::TestWithParam<BookCase> {};
 
 TEST_P(Split, WritesThePieces) {
