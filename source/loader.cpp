@@ -1,8 +1,10 @@
 // The source loader: reads the book with one open and hands it over in code page 936.
 // A file that starts with the UTF-8 byte-order mark, or whose every byte passes the UTF-8
 // scan, is converted (no-break spaces first become "&nbsp;"); any other file is taken byte
-// for byte. The conversion runs inside the buffer that was read, so a book is held once,
-// not twice; a GBK book is handed back as the very buffer that was read.
+// for byte. The scan accepts four-byte characters (F0..F4 and three continuation bytes),
+// which the conversion turns into one "?" each. The conversion runs inside the buffer that
+// was read, so a book is held once, not twice; a GBK book is handed back as the very buffer
+// that was read.
 #include "source/loader.hpp"
 
 #include <cstring>
@@ -13,12 +15,7 @@
 namespace filefg {
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
-
-constexpr bool is_cont(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
 
 bool has_bom(const std::string& s) {
   return s.size() >= 3 && std::memcmp(s.data(), kBom, 3) == 0;
@@ -28,42 +25,7 @@ bool has_bom(const std::string& s) {
 
 bool isutf8(const char* buf, std::int64_t len) noexcept {
   if (len <= 0) return true;
-  const auto* p = reinterpret_cast<const unsigned char*>(buf);
-  const std::uint64_t n = static_cast<std::uint64_t>(len);
-  std::uint64_t i = 0;
-  while (i < n) {
-    // Books are mostly ASCII or mostly three-byte characters: skip ASCII eight at a time.
-    if (n - i >= 8) {
-      std::uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      if ((v & kHighBits) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const unsigned char c = p[i];
-    const std::uint64_t left = n - i - 1;  // bytes after this one
-    if (c < 0x80) {
-      i += 1;
-    } else if (c < 0xC0) {
-      return false;  // a continuation byte where a character should begin
-    } else if (c < 0xE0) {
-      if (left < 1) return true;  // cut off by the end
-      if (!is_cont(p[i + 1])) return false;
-      i += 2;
-    } else if (c < 0xF0) {
-      if (left < 2) return true;
-      if (!is_cont(p[i + 1]) || !is_cont(p[i + 2])) return false;
-      i += 3;
-    } else if (c <= 0xF4) {
-      if (left < 3) return true;
-      if (!is_cont(p[i + 1]) || !is_cont(p[i + 2]) || !is_cont(p[i + 3])) return false;
-      i += 4;
-    } else {
-      return false;  // F5..FF never begin a character
-    }
-  }
-  return true;
+  return scan_utf8(buf, static_cast<std::size_t>(len));
 }
 
 std::string fixnbsp(std::string_view text) {
@@ -91,10 +53,12 @@ std::string decode_source(std::string bytes) {
   if (has_bom(bytes)) {
     // No scan after the mark: whatever follows is converted.
     utf8_to_ansi_in_place(bytes, 3, true);
-  } else if (isutf8(bytes.data(), static_cast<std::int64_t>(bytes.size()))) {
-    utf8_to_ansi_in_place(bytes, 0, true);
+  } else {
+    // The scan and the conversion together: the bytes stay as they were when the scan
+    // answers no, and the text is then ANSI, handed on byte for byte (C2 A0 and zero bytes
+    // included).
+    utf8_to_ansi_if_utf8(bytes);
   }
-  // Otherwise ANSI, handed on byte for byte (C2 A0 and zero bytes included).
   return bytes;
 }
 

@@ -28,6 +28,21 @@ std::string utf8_to_ansi(std::string_view utf8);
 // UTF-8 text buf[from..] (up to its first zero byte) is replaced by its code page 936 form,
 // and the bytes before `from` (a byte-order mark) are dropped. With nbsp_as_entity every
 // byte pair C2 A0 becomes "&nbsp;" first, giving exactly utf8_to_ansi(fixnbsp(text)).
+// Only where an "&nbsp;" would overtake the text still to be read (too few characters
+// before it came out shorter) is the rest converted into a new buffer that takes buf's
+// place.
 void utf8_to_ansi_in_place(std::string& buf, std::size_t from, bool nbsp_as_entity);
+
+// The loader's UTF-8 scan over buf[0..len): the lead bytes C0..DF, E0..EF and F0..F4 ask
+// for one, two and three bytes after them whose top two bits are 10; 80..BF and F5..FF
+// never begin a character (so overlong forms and encoded surrogates pass). A sequence cut
+// off by the end of the buffer ends the scan with yes.
+bool scan_utf8(const char* buf, std::size_t len) noexcept;
+
+// The loader's step for a book without a byte-order mark, in one pass where it can: when
+// scan_utf8 accepts the whole of buf (zero bytes and all), buf becomes
+// utf8_to_ansi(fixnbsp(buf)) and the answer is true; otherwise buf is left as it was and
+// the answer is false.
+bool utf8_to_ansi_if_utf8(std::string& buf);
 
 }  // namespace filefg

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "gbk.hpp"
 #include "hosts.hpp"
+#include "slow_loader.hpp"
 
 namespace filefg {
 namespace {
@@ -73,6 +75,26 @@ TEST(IsUtf8, BadByteAtEveryOffsetOfAnAsciiRun) {
       EXPECT_FALSE(scan(s)) << len << " " << at;
       s[at] = '\xC3';  // a two-byte lead: fine as the last byte only
       EXPECT_EQ(scan(s), at + 1 == len) << len << " " << at;
+    }
+}
+
+// The scan takes Chinese text 32 bytes at a time, and the conversion of a book without a
+// mark starts before the scan has answered: any byte at any offset of a Chinese run,
+// across the block edges, must give the scan's answer and the load's bytes as the slow
+// versions do (a bad byte late in the run: every byte put back).
+TEST(IsUtf8, AnyByteAtEveryOffsetOfAChineseRun) {
+  std::string run;
+  for (int i = 0; i < 40; ++i) run += i % 13 == 12 ? "\n" : "\xE4\xB8\xAD";
+  const unsigned char kBytes[] = {0x00, 0x0A, 0x41, 0x80, 0xA0, 0xBF, 0xC2,
+                                  0xC3, 0xDF, 0xE4, 0xF0, 0xF4, 0xF5, 0xFF};
+  for (std::size_t at = 0; at < run.size(); ++at)
+    for (const unsigned char b : kBytes) {
+      std::string s = run;
+      s[at] = static_cast<char>(b);
+      ASSERT_EQ(scan(s), slow::isutf8(s)) << at << " " << int{b};
+      ASSERT_EQ(decode_source(s), slow::decode(s)) << at << " " << int{b};
+      s.resize(at + 1);  // and the run cut off just after it
+      ASSERT_EQ(scan(s), slow::isutf8(s)) << at << " " << int{b} << " cut";
     }
 }
 
@@ -147,6 +169,16 @@ TEST(DecodeSource, EachKindOfFile) {
   for (const DecodeCase& c : kDecode) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(decode_source(c.in), c.out);
+  }
+}
+
+// Every kind of file, shaped like a book, with and without the mark.
+TEST(DecodeSource, AgreesWithTheStepsOnBookShapedBuffers) {
+  std::mt19937 rng(936);
+  for (int i = 0; i < 4000; ++i) {
+    std::string in = slow::book_like(rng);
+    if (i % 4 == 0) in = kBom + in;
+    ASSERT_EQ(decode_source(in), slow::decode(in)) << testing::PrintToString(in);
   }
 }
 
