@@ -58,8 +58,7 @@ class DiskSink : public PieceSink {
   std::string_view book_;
   std::filesystem::path root_;
   std::string root_cp936_;
-  std::unordered_set<std::filesystem::path::string_type>
-      written_;  // native target paths of this run
+  detail::NameSet written_;  // native target paths of this run, relative to the root
   std::unordered_map<std::filesystem::path::string_type, unsigned>
       next_copy_;  // next "(n)" to try per target
   std::unordered_set<std::filesystem::path::string_type> folders_made_;
