@@ -247,32 +247,42 @@ std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
     } else {
       // The whole file in one buffer of its size; a file that reports no size (a pipe, a
       // file of /proc) or grows while it is read is taken on in larger steps.
-      out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+      const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
       std::size_t got = 0;
-      for (;;) {
-        if (got == out.size()) {
-          char probe[16384];
-          const ssize_t n = ::read(fd, probe, sizeof probe);
-          if (n < 0) {
+      // Reads into buf until n bytes are there, the file ends or a read fails.
+      auto read_into = [&](char* buf, std::size_t n) noexcept {
+        while (got < n) {
+          const ssize_t r = ::read(fd, buf + got, n - got);
+          if (r < 0) {
             if (errno == EINTR) continue;
             ec = errno_code(errno);
             break;
           }
-          if (n == 0) break;
-          out.append(probe, static_cast<std::size_t>(n));
-          got = out.size();
-          continue;
+          if (r == 0) break;  // the file became shorter
+          got += static_cast<std::size_t>(r);
         }
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        return got;
+      };
+#if defined(__cpp_lib_string_resize_and_overwrite)
+      // The read fills the buffer itself: a book of 100 MB is not zeroed first.
+      out.resize_and_overwrite(expected, read_into);
+#else
+      out.resize(expected);
+      out.resize(read_into(out.data(), expected));
+#endif
+      // A file that reported no size or grew since: the rest in steps.
+      while (!ec && got == out.size()) {
+        char probe[16384];
+        const ssize_t n = ::read(fd, probe, sizeof probe);
         if (n < 0) {
           if (errno == EINTR) continue;
           ec = errno_code(errno);
           break;
         }
-        if (n == 0) break;  // the file became shorter
-        got += static_cast<std::size_t>(n);
+        if (n == 0) break;
+        out.append(probe, static_cast<std::size_t>(n));
+        got = out.size();
       }
-      out.resize(got);
     }
   } catch (const std::bad_alloc&) {
     ec = std::make_error_code(std::errc::not_enough_memory);
