@@ -64,23 +64,30 @@ WriteResult DiskSink::write(const Piece& piece) {
     folder += f;
     folder += kSeparator;
   }
-  if (!folder.empty()) {
-    std::filesystem::path dir = below_root(folder);
-    if (folders_made_.insert(dir.native()).second) (void)fs_.create_dirs(dir);
+  // Pieces come volume by volume: the folder of the piece before is usually this one's,
+  // so its native form is kept rather than made again.
+  if (folder != last_folder_) {
+    last_folder_ = folder;
+    last_folder_native_ = native_path(folder).native();
+    if (!folder.empty()) {
+      std::filesystem::path dir(root_.native() + last_folder_native_);
+      if (folders_made_.insert(dir.native()).second) (void)fs_.create_dirs(dir);
+    }
   }
 
   // A name this run has written already gets the first free " (n)"; a file left over from
   // an earlier run is replaced as usual.
   std::string relative = folder + piece.name + ".txt";
-  std::filesystem::path key = native_path(relative);
-  if (written_.contains(key.native())) {
-    unsigned& n = next_copy_.try_emplace(key.native(), 2).first->second;
+  auto key = last_folder_native_ + native_path(piece.name + ".txt").native();
+  if (written_.contains(key)) {
+    unsigned& n = next_copy_.try_emplace(key, 2).first->second;
     do {
-      relative = folder + piece.name + " (" + std::to_string(n++) + ").txt";
-      key = native_path(relative);
-    } while (written_.contains(key.native()));
+      const std::string name = piece.name + " (" + std::to_string(n++) + ").txt";
+      relative = folder + name;
+      key = last_folder_native_ + native_path(name).native();
+    } while (written_.contains(key));
   }
-  const std::filesystem::path target(root_.native() + key.native());
+  const std::filesystem::path target(root_.native() + key);
 
   WriteResult result;
   result.target = root_cp936_ + relative;
@@ -98,7 +105,7 @@ WriteResult DiskSink::write(const Piece& piece) {
     result.error = ec.message();
     return result;
   }
-  written_.insert(key.native());
+  written_.insert(key);
   return result;
 }
 

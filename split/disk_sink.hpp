@@ -62,7 +62,9 @@ class DiskSink : public PieceSink {
   std::unordered_map<std::filesystem::path::string_type, unsigned>
       next_copy_;  // next "(n)" to try per target
   std::unordered_set<std::filesystem::path::string_type> folders_made_;
-  std::string buffer_;  // the piece's bytes, reused from piece to piece
+  std::string buffer_;       // the piece's bytes, reused from piece to piece
+  std::string last_folder_;  // the folder of the piece before, code page 936
+  std::filesystem::path::string_type last_folder_native_;
 };
 
 }  // namespace filefg
