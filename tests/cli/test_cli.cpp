@@ -9,11 +9,14 @@
 
 #include "gbk.hpp"
 #include "hosts.hpp"
+#include "worked_book.hpp"
 
 namespace filefg {
 namespace {
 
+using test::crlf;
 using test::G;
+using test::kWorkedBook;
 using test::TempDir;
 
 struct Outcome {
@@ -38,28 +41,6 @@ Outcome run_cli(const TempDir& dir, const std::vector<std::string>& args,
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_bytes(out),
           test::read_bytes(err)};
 }
-
-std::string crlf(std::initializer_list<const char*> utf8_lines) {
-  std::string s;
-  for (const char* l : utf8_lines) s += G(l) + "\r\n";
-  return s;
-}
-
-const std::initializer_list<const char*> kWorkedBook = {"演义",
-                                                        "作者：某人",
-                                                        "////",
-                                                        "第一卷 天下",
-                                                        "第一章 开端",
-                                                        "天下大势，分久必合。",
-                                                        "合久必分。",
-                                                        "第一节 起因",
-                                                        "话说当年。",
-                                                        "第二节 经过",
-                                                        "一日无事。",
-                                                        "次日亦无事。",
-                                                        "第二章 结局。众人散去",
-                                                        "众人散去。",
-                                                        "全书完。"};
 
 TEST(Cli, WorkedRunWithTheDefaultMarks) {
   TempDir dir;

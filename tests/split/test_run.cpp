@@ -13,42 +13,17 @@
 #include "split/resetdir.hpp"
 #include "split/run.hpp"
 #include "text/literals.hpp"
+#include "worked_book.hpp"
 
 namespace filefg {
 namespace {
 
+using test::crlf;
 using test::G;
+using test::kWorkedBook;
 using test::RecordingHost;
 using test::TempDir;
 using namespace std::string_literals;
-
-std::string crlf_book(const std::vector<std::string>& utf8_lines) {
-  std::string s;
-  for (const auto& l : utf8_lines) s += G(l) + "\r\n";
-  return s;
-}
-
-std::string crlf(std::initializer_list<const char*> utf8_lines) {
-  std::string s;
-  for (const char* l : utf8_lines) s += G(l) + "\r\n";
-  return s;
-}
-
-const std::vector<std::string> kWorkedBook = {"演义",
-                                              "作者：某人",
-                                              "////",
-                                              "第一卷 天下",
-                                              "第一章 开端",
-                                              "天下大势，分久必合。",
-                                              "合久必分。",
-                                              "第一节 起因",
-                                              "话说当年。",
-                                              "第二节 经过",
-                                              "一日无事。",
-                                              "次日亦无事。",
-                                              "第二章 结局。众人散去",
-                                              "众人散去。",
-                                              "全书完。"};
 
 RunInputs inputs(const std::filesystem::path& source, std::string mark3 = "") {
   RunInputs in;
@@ -63,7 +38,7 @@ RunInputs inputs(const std::filesystem::path& source, std::string mark3 = "") {
 TEST(Run, WorkedRunAtTwoLevels) {
   TempDir dir;
   const auto source = dir / "演义.txt";
-  test::write_bytes(source, crlf_book(kWorkedBook));
+  test::write_bytes(source, crlf(kWorkedBook));
   RecordingHost host;
   const RunResult r = run_split(inputs(source), host);
   ASSERT_EQ(r.status, RunStatus::done);
@@ -254,7 +229,7 @@ class FaultyFs : public FileSystem {
 TEST(Run, UnreadableSourceTouchesNothing) {
   TempDir dir;
   const auto source = dir / "演义.txt";
-  test::write_bytes(source, crlf_book(kWorkedBook));
+  test::write_bytes(source, crlf(kWorkedBook));
   const auto out = dir / "演义分割数据";
   std::filesystem::create_directory(out);
   test::write_bytes(out / "old.txt", "old");
@@ -274,7 +249,7 @@ TEST(Run, UnreadableSourceTouchesNothing) {
 TEST(Run, FailedWriteEndsTheRunWithItsPath) {
   TempDir dir;
   const auto source = dir / "演义.txt";
-  test::write_bytes(source, crlf_book(kWorkedBook));
+  test::write_bytes(source, crlf(kWorkedBook));
   FaultyFs fs;
   fs.fail_write = 2;  // the preamble and the first chapter go through; the last fails
   RecordingHost host;
@@ -309,7 +284,7 @@ TEST(Run, NameLongerThanTheFileSystemAllows) {
 TEST(Run, PreambleThatCannotBeWrittenThrows) {
   TempDir dir;
   const auto source = dir / "演义.txt";
-  test::write_bytes(source, crlf_book(kWorkedBook));
+  test::write_bytes(source, crlf(kWorkedBook));
   FaultyFs fs;
   fs.fail_write = 0;
   RecordingHost host;

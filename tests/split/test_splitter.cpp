@@ -10,11 +10,13 @@
 #include "split/run.hpp"
 #include "split/splitter.hpp"
 #include "text/literals.hpp"
+#include "worked_book.hpp"
 
 namespace filefg {
 namespace {
 
 using test::G;
+using test::kWorkedBook;
 using test::MemorySink;
 using test::RecordingHost;
 
@@ -32,22 +34,6 @@ struct BookCase {
   bool numbering;
   std::vector<Expected> pieces;
 };
-
-const std::vector<std::string> kWorkedBook = {"演义",
-                                              "作者：某人",
-                                              "////",
-                                              "第一卷 天下",
-                                              "第一章 开端",
-                                              "天下大势，分久必合。",
-                                              "合久必分。",
-                                              "第一节 起因",
-                                              "话说当年。",
-                                              "第二节 经过",
-                                              "一日无事。",
-                                              "次日亦无事。",
-                                              "第二章 结局。众人散去",
-                                              "众人散去。",
-                                              "全书完。"};
 
 std::string path_of(const test::StoredPiece& p) {
   std::string s;
