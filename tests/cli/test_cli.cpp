@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "worked_book.hpp"
@@ -17,29 +18,13 @@ namespace {
 using test::crlf;
 using test::G;
 using test::kWorkedBook;
+using test::quote;
 using test::TempDir;
+using Outcome = test::Cli;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs filefg with the arguments, stdin from /dev/null, stdout and stderr into files.
 Outcome run_cli(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& env = "") {
-  std::string cmd = env + " " + quote(FILEFG_CLI_PATH);
-  for (const auto& a : args) cmd += " " + quote(a);
-  const auto out = dir / "stdout", err = dir / "stderr";
-  cmd += " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_bytes(out),
-          test::read_bytes(err)};
+  return test::run_filefg(dir.path(), args, env);
 }
 
 TEST(Cli, WorkedRunWithTheDefaultMarks) {

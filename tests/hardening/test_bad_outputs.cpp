@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.hpp"
 #include "faults.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
@@ -28,24 +29,10 @@ using test::G;
 using test::RecordingHost;
 using test::TempDir;
 
-struct Cli {
-  int code;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::Cli;
 
 Cli run_cli(const fs::path& logs, const fs::path& source) {
-  const std::string cmd = quote(FILEFG_CLI_PATH) + " --no-number -- " + quote(source.string()) +
-                          " </dev/null >" + quote((logs / "stdout").string()) + " 2>" +
-                          quote((logs / "stderr").string());
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_bytes(logs / "stdout"),
-          test::read_bytes(logs / "stderr")};
+  return test::run_filefg(logs, {"--no-number", "--", source.string()});
 }
 
 std::string crlf(const std::vector<std::string>& utf8_lines) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.hpp"
 #include "faults.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
@@ -28,28 +29,14 @@ using test::G;
 using test::RecordingHost;
 using test::TempDir;
 
-struct Cli {
-  int code;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::Cli;
 
 // Runs filefg on the source with the default marks; stdout and stderr land in `logs`.
 Cli run_cli(const fs::path& logs, const std::string& source,
-            const std::vector<std::string>& options = {}) {
-  std::string cmd = quote(FILEFG_CLI_PATH);
-  for (const auto& o : options) cmd += " " + quote(o);
-  cmd += " -- " + quote(source);
-  cmd += " </dev/null >" + quote((logs / "stdout").string()) + " 2>" +
-         quote((logs / "stderr").string());
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_bytes(logs / "stdout"),
-          test::read_bytes(logs / "stderr")};
+            std::vector<std::string> options = {}) {
+  options.push_back("--");
+  options.push_back(source);
+  return test::run_filefg(logs, options);
 }
 
 // The lines of a text up to its first zero byte, "?" made blanks, each followed by CR LF.

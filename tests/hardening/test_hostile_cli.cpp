@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.hpp"
 #include "faults.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
@@ -21,24 +22,10 @@ namespace fs = std::filesystem;
 using test::G;
 using test::TempDir;
 
-struct Cli {
-  int code;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::Cli;
 
 Cli run_cli(const fs::path& logs, const fs::path& source) {
-  const std::string cmd = quote(FILEFG_CLI_PATH) + " -- " + quote(source.string()) +
-                          " </dev/null >" + quote((logs / "stdout").string()) + " 2>" +
-                          quote((logs / "stderr").string());
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_bytes(logs / "stdout"),
-          test::read_bytes(logs / "stderr")};
+  return test::run_filefg(logs, {"--", source.string()});
 }
 
 // The first raw control byte of a UTF-8 stream (C0 but the line feed, DEL, C1), or -1.
