@@ -18,36 +18,15 @@
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "platform/fs.hpp"
+#include "worked_book.hpp"
 
+using filefg::test::crlf;
 using filefg::test::FakeDesktop;
 using filefg::test::G;
 using filefg::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The worked book: a preamble, a volume, two chapters, two sections.
-const char* const kBook[] = {"演义",
-                             "作者：某人",
-                             "////",
-                             "第一卷 天下",
-                             "第一章 开端",
-                             "天下大势，分久必合。",
-                             "合久必分。",
-                             "第一节 起因",
-                             "话说当年。",
-                             "第二节 经过",
-                             "一日无事。",
-                             "次日亦无事。",
-                             "第二章 结局。众人散去",
-                             "众人散去。",
-                             "全书完。"};
-
-std::string crlf(std::initializer_list<const char*> utf8_lines) {
-  std::string s;
-  for (const char* l : utf8_lines) s += G(l) + "\r\n";
-  return s;
-}
 
 QString q(const fs::path& p) {
   return QString::fromStdString(p.string());
@@ -80,9 +59,7 @@ class RunTest : public QObject {
   fs::path output() const { return *dir_ / "演义分割数据/"; }
 
   void write_book() {
-    std::string bytes;
-    for (const char* l : kBook) bytes += G(l) + "\r\n";
-    filefg::test::write_bytes(source(), bytes);
+    filefg::test::write_bytes(source(), filefg::test::crlf(filefg::test::kWorkedBook));
     w()->Edit10->setText(q(source()));
   }
 

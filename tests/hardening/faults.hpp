@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts.hpp"
 #include "platform/fs.hpp"
 
 namespace filefg::test {
@@ -51,21 +52,6 @@ class FaultyFs : public FileSystem {
     return FileSystem::remove_tree(p);
   }
 };
-
-// True when p is `folder` or lies below it, compared name by name after normalising.
-// Both are parsed afresh from their text: a path grown with += from one that ends in a
-// separator can carry a wrong list of names (seen with GCC 12's library), which would
-// hide a name from the comparison.
-inline bool inside(const fs::path& p, const fs::path& folder) {
-  const fs::path a = fs::path(folder.native()).lexically_normal();
-  const fs::path b = fs::path(p.native()).lexically_normal();
-  auto i = a.begin(), j = b.begin();
-  for (; i != a.end(); ++i, ++j) {
-    if (i->empty()) continue;  // a trailing separator
-    if (j == b.end() || *i != *j) return false;
-  }
-  return true;
-}
 
 // Everything below root that is neither one of `known` nor inside `out`.
 inline std::vector<fs::path> strays(const fs::path& root, const fs::path& out,

@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::BookGen;
 using test::G;
+using test::inside;
 using test::RecordingHost;
 using test::TempDir;
 
@@ -47,21 +48,6 @@ class RecordingFs : public FileSystem {
     return FileSystem::remove_tree(p);
   }
 };
-
-// True when p is `folder` or lies below it, compared name by name after normalising.
-// Both are parsed afresh from their text: a path grown with += from one that ends in a
-// separator can carry a wrong list of names (seen with GCC 12's library), which would
-// hide a name from the comparison.
-bool inside(const fs::path& p, const fs::path& folder) {
-  const fs::path a = fs::path(folder.native()).lexically_normal();
-  const fs::path b = fs::path(p.native()).lexically_normal();
-  auto i = a.begin(), j = b.begin();
-  for (; i != a.end(); ++i, ++j) {
-    if (i->empty()) continue;  // a trailing separator
-    if (j == b.end() || *i != *j) return false;
-  }
-  return true;
-}
 
 // Everything below root: relative path -> "dir", "link" or "file:" and the bytes.
 std::map<std::string, std::string> snapshot(const fs::path& root) {

@@ -99,6 +99,21 @@ inline std::string read_bytes(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// True when p is `folder` or lies below it, compared name by name after normalising.
+// Both are parsed afresh from their text: a path grown with += from one that ends in a
+// separator can carry a wrong list of names (seen with GCC 12's library), which would
+// hide a name from the comparison.
+inline bool inside(const std::filesystem::path& p, const std::filesystem::path& folder) {
+  const std::filesystem::path a = std::filesystem::path(folder.native()).lexically_normal();
+  const std::filesystem::path b = std::filesystem::path(p.native()).lexically_normal();
+  auto i = a.begin(), j = b.begin();
+  for (; i != a.end(); ++i, ++j) {
+    if (i->empty()) continue;  // a trailing separator
+    if (j == b.end() || *i != *j) return false;
+  }
+  return true;
+}
+
 // Every regular file below root, as relative UTF-8 path -> bytes.
 inline std::map<std::string, std::string> read_tree(const std::filesystem::path& root) {
   std::map<std::string, std::string> out;
