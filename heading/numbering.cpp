@@ -2,9 +2,9 @@
 // between 第 and 章 (or 节) of a title as three Arabic digits.
 #include "heading/numbering.hpp"
 
-#include "split/names.hpp"
 #include "text/bytes.hpp"
 #include "text/literals.hpp"
+#include "text/replace.hpp"
 
 namespace filefg {
 

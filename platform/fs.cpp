@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "platform/cp936.hpp"
-#include "platform/utf8.hpp"
+#include "text/utf8.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "platform/cp936.hpp"
-#include "platform/utf8.hpp"
+#include "text/utf8.hpp"
 
 // FILEFG_UTF8_PORTABLE builds the portable eight-byte steps instead, to test them.
 #if !defined(FILEFG_UTF8_PORTABLE) && \

@@ -1,17 +1,13 @@
-// Text operations of the run that shape names: the bounded case-insensitive replace-all
-// and the cleaning of a heading line into a file or folder name.
+// The cleaning of a heading line into a file or folder name, and the replace-all it is
+// built on.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace filefg {
+#include "text/replace.hpp"
 
-// Replaces every occurrence of target (ASCII case ignored, character-aware) by the
-// replacement, pass after pass while the text still holds the target: at most 8 passes,
-// or 1 when the replacement itself holds the target.
-std::string repl_substr(std::string_view target, std::string_view replacement,
-                        std::string_view text);
+namespace filefg {
 
 // A heading line made into a name: full-width blanks and question marks removed, cut
 // before the first "?", ".", "," and "。", trimmed, tabs "*" "/" "\" removed. May be empty.

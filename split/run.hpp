@@ -5,21 +5,14 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 #include "platform/fs.hpp"
+#include "split/error.hpp"
 #include "split/host.hpp"
 #include "split/pieces.hpp"
 
 namespace filefg {
-
-// The one exception type the engine lets escape: a failure the run does not handle itself
-// (the preamble that cannot be written). what() is the text to show, in code page 936.
-class Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct RunInputs {
   std::filesystem::path source;  // native path of the book

@@ -7,8 +7,8 @@
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
 #include "heading/numbering.hpp"
+#include "split/error.hpp"
 #include "split/names.hpp"
-#include "split/run.hpp"
 #include "text/bytes.hpp"
 #include "text/literals.hpp"
 

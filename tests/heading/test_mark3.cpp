@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gbk.hpp"
 #include "heading/mark3.hpp"
-#include "tests/support/gbk.hpp"
 
 namespace filefg {
 namespace {

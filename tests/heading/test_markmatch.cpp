@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gbk.hpp"
 #include "heading/markmatch.hpp"
-#include "tests/support/gbk.hpp"
 #include "text/bytes.hpp"
 
 namespace filefg {

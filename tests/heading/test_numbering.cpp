@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "gbk.hpp"
 #include "heading/numbering.hpp"
-#include "tests/support/gbk.hpp"
 
 namespace filefg {
 namespace {
