@@ -9,7 +9,11 @@
 #include <vector>
 
 #ifdef _WIN32
+// clang-format off
 #include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #define isatty _isatty
 #define fileno _fileno
 #else
@@ -29,6 +33,8 @@ constexpr const char* kUsage =
     "usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--no-number] [--open] "
     "[-q] SOURCE";
 
+constexpr const char* kHelpHint = "请用 filefg --help 查看用法";
+
 constexpr const char* kHelp =
     "把一本长篇文本书按卷、章、节切成一个个文件，放在书旁边的“<书名>分割数据”文件夹里。\n"
     "\n"
@@ -37,8 +43,9 @@ constexpr const char* kHelp =
     "  --mark3 RULES    特征标志3，节的规则表（默认 \"第%部分//第%节//\"；空参数表示不分节）\n"
     "  --no-number      文件名中的章节号不改写成3位数字（默认改写：第二十三章 -> 第023章）\n"
     "  --open           完成后在桌面打开输出文件夹\n"
-    "  -q               不显示进度条\n"
-    "  --help, --version\n"
+    "  -q, --quiet      成功时什么也不输出（错误信息照样写到标准错误）\n"
+    "  -h, --help       显示本帮助\n"
+    "  --version        显示版本号\n"
     "\n"
     "用%表示任意长度字符串；用?号表示定量字符（一个?为一个字节，一个汉字占两个字节）。\n"
     "在正文前加一行 //// ，它前面的内容单独存为一个文件。\n"
@@ -62,9 +69,10 @@ class CliHost : public filefg::RunHost {
   }
   void hide_progress() override { bar_.finish(); }
   void open_folder(const std::filesystem::path& folder) override {
-    if (open_ && !filefg::open_in_shell(folder.string()))
-      std::fprintf(stderr, "filefg: %s\n",
-                   filefg::cli::escape_controls("无法打开文件夹：" + folder.string()).c_str());
+    if (open_ && !filefg::open_in_shell(folder))
+      std::fprintf(
+          stderr, "filefg: %s\n",
+          filefg::cli::escape_controls("无法打开文件夹：" + filefg::utf8_path(folder)).c_str());
   }
   void finish() { bar_.finish(); }
 
@@ -74,21 +82,45 @@ class CliHost : public filefg::RunHost {
 };
 
 int usage_error(const std::string& what) {
-  std::fprintf(stderr, "filefg: %s\n%s\n", filefg::cli::escape_controls(what).c_str(), kUsage);
+  std::fprintf(stderr, "filefg: %s\n%s\n%s\n", filefg::cli::escape_controls(what).c_str(), kUsage,
+               kHelpHint);
   return 2;
+}
+
+// The arguments as UTF-8. Windows hands main() its arguments in the ANSI code page, which
+// cannot hold every name; they are read again from the UTF-16 command line.
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+#ifdef _WIN32
+  (void)argv;
+  int n = 0;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
+    for (int i = 1; i < n; ++i) args.push_back(filefg::utf8_path(std::filesystem::path(wide[i])));
+    LocalFree(wide);
+    return args;
+  }
+#endif
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Everything printed is UTF-8; the console shows it as such.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+  const std::vector<std::string> argv_utf8 = utf8_arguments(argc, argv);
+  const int count = static_cast<int>(argv_utf8.size());
   // Marks are typed in UTF-8 and used in code page 936; these are the window's defaults.
   std::string mark1 = "第%卷", mark2 = "第%章", mark3 = "第%部分//第%节//";
   bool numbering = true, open = false, quiet = false;
   std::vector<std::string> sources;
 
   bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
+  for (int i = 0; i < count; ++i) {
+    std::string_view a = argv_utf8[i];
     if (options_done || a.empty() || a[0] != '-' || a == "-") {
       sources.emplace_back(a);
       continue;
@@ -125,8 +157,8 @@ int main(int argc, char** argv) {
     if (!target) return usage_error("未知选项 " + std::string(a));
     if (name.size() < a.size()) {
       *target = std::string(a.substr(name.size() + 1));
-    } else if (i + 1 < argc) {
-      *target = argv[++i];
+    } else if (i + 1 < count) {
+      *target = argv_utf8[++i];
     } else {
       return usage_error("选项 " + std::string(a) + " 缺少参数");
     }
@@ -135,7 +167,7 @@ int main(int argc, char** argv) {
     return usage_error(sources.empty() ? "缺少源文件" : "只能给出一个源文件");
 
   filefg::RunInputs in;
-  in.source = std::filesystem::path(sources[0]);
+  in.source = filefg::path_from_utf8(sources[0]);
   in.mark1 = filefg::utf8_to_ansi(mark1);
   in.mark2 = filefg::utf8_to_ansi(mark2);
   in.mark3 = filefg::utf8_to_ansi(mark3);
@@ -153,7 +185,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (r.status != filefg::RunStatus::done) return 1;
-  std::printf("已写入 %zu 个文件：%s\n", r.pieces_written,
-              filefg::cli::escape_controls(r.output_folder.string()).c_str());
+  if (!quiet)
+    std::printf("已写入 %zu 个文件：%s\n", r.pieces_written,
+                filefg::cli::escape_controls(filefg::utf8_path(r.output_folder)).c_str());
   return 0;
 }

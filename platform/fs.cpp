@@ -91,6 +91,23 @@ std::string cp936_path(const fs::path& p, bool* lossless) {
   return out;
 }
 
+std::string utf8_path(const fs::path& p) {
+#ifdef _WIN32
+  const std::u8string u = p.u8string();
+  return std::string(u.begin(), u.end());
+#else
+  return p.native();
+#endif
+}
+
+fs::path path_from_utf8(std::string_view utf8) {
+#ifdef _WIN32
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return fs::path(std::string(utf8));
+#endif
+}
+
 bool FileSystem::file_exists(const fs::path& p) {
   std::error_code ec;
   const fs::file_status st = fs::status(p, ec);

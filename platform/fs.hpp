@@ -24,6 +24,11 @@ std::filesystem::path native_path(std::string_view cp936);
 // path has no code page 936 form (it then reads "?").
 std::string cp936_path(const std::filesystem::path& p, bool* lossless = nullptr);
 
+// A path as UTF-8 for the terminal and for programs that take UTF-8 (on POSIX the
+// native bytes themselves), and back: a UTF-8 argument as a native path.
+std::string utf8_path(const std::filesystem::path& p);
+std::filesystem::path path_from_utf8(std::string_view utf8);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

@@ -5,9 +5,13 @@
 // the opener belongs to init once that child ends and no zombie is left behind.
 #include "platform/shell.hpp"
 
+#include "platform/fs.hpp"
+
 #ifdef _WIN32
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,17 +28,16 @@ namespace filefg {
 
 #ifdef _WIN32
 
-// The target arrives as UTF-8 and is handed to the shell as UTF-16.
-bool open_in_shell(const std::string& native_target) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, native_target.data(),
-                                    static_cast<int>(native_target.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, native_target.data(), static_cast<int>(native_target.size()),
-                        wide.data(), n);
+// The target is handed to the shell as UTF-16.
+bool open_in_shell(const std::filesystem::path& target) {
   const HINSTANCE r =
-      ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+// The target arrives as UTF-8.
+bool open_in_shell(const std::string& native_target) {
+  return open_in_shell(path_from_utf8(native_target));
 }
 
 #else
@@ -95,6 +98,10 @@ bool open_in_shell(const std::string& native_target) {
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return started;
+}
+
+bool open_in_shell(const std::filesystem::path& target) {
+  return open_in_shell(target.native());
 }
 
 #endif

@@ -104,6 +104,42 @@ TEST(Cli, FailuresAndUsage) {
     EXPECT_EQ(o.code, c.code) << c.what;
     EXPECT_NE(o.err.find(c.err_has), std::string::npos) << c.what << ": " << o.err;
     EXPECT_EQ(o.out, "") << c.what;
+    // A usage error ends with the hint to the help; a failed run does not need it.
+    const std::string hint = "请用 filefg --help 查看用法\n";
+    const bool hinted = o.err.size() >= hint.size() &&
+                        o.err.compare(o.err.size() - hint.size(), hint.size(), hint) == 0;
+    EXPECT_EQ(hinted, c.code == 2) << c.what << ": " << o.err;
+  }
+}
+
+struct QuietCase {
+  const char* what;
+  std::vector<std::string> args;  // "@" stands for the book's path
+  int code;
+  bool err_empty;
+  bool written;
+};
+
+// -q silences a successful run entirely; a failure still goes to standard error.
+TEST(Cli, QuietPrintsNothingOnSuccess) {
+  const QuietCase cases[] = {
+      {"-q", {"-q", "@"}, 0, true, true},
+      {"--quiet", {"@", "--quiet"}, 0, true, true},
+      {"-q, missing source", {"-q", "/nonexistent/x.txt"}, 1, false, false},
+      {"-q, empty mark 1", {"-q", "--mark1=", "@"}, 1, false, false},
+      {"-q, usage error", {"-q"}, 2, false, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto book = dir / "演义.txt";
+    test::write_bytes(book, crlf(kWorkedBook));
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(a == "@" ? book.string() : a);
+    const Outcome o = run_cli(dir, args);
+    EXPECT_EQ(o.code, c.code) << c.what << ": " << o.err;
+    EXPECT_EQ(o.out, "") << c.what;
+    EXPECT_EQ(o.err.empty(), c.err_empty) << c.what << ": " << o.err;
+    EXPECT_EQ(std::filesystem::exists(dir / "演义分割数据/演义.txt"), c.written) << c.what;
   }
 }
 
