@@ -1,6 +1,6 @@
 // The program's entry: the application, its title, the main window and the hidden viewer,
 // then the event loop until the main window closes. Nothing is read at start and nothing is
-// written at the end.
+// written at the end. `filefg-gui BOOK` starts with BOOK as the source file.
 #include <QApplication>
 
 #include "app/startup.hpp"
@@ -8,6 +8,8 @@
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   filefg::app::set_application_title();
-  const filefg::app::Windows windows = filefg::app::create_windows();
+  const QStringList arguments = QApplication::arguments();
+  const filefg::app::Windows windows =
+      filefg::app::create_windows(arguments.size() > 1 ? arguments.at(1) : QString());
   return QApplication::exec();
 }

@@ -2,6 +2,9 @@
 #include "app/startup.hpp"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 
 #include "app/app_icon.hpp"
 
@@ -14,10 +17,12 @@ void set_application_title() {
   QApplication::setWindowIcon(app_icon());
 }
 
-Windows create_windows() {
+Windows create_windows(const QString& book) {
   Windows w;
   w.Ffilefg = std::make_unique<TFfilefg>();
   w.Ffilefg->FormCreate();
+  if (!book.isEmpty())
+    w.Ffilefg->Edit10->setText(QDir::toNativeSeparators(QFileInfo(book).absoluteFilePath()));
   w.Fweb = std::make_unique<TFweb>();
   w.Fweb->FormCreate();
   w.Ffilefg->show();

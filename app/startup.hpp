@@ -2,6 +2,7 @@
 // program: the application title, then the main window, then the hidden viewer.
 #pragma once
 
+#include <QString>
 #include <memory>
 
 #include "app/TFfilefg.hpp"
@@ -18,7 +19,9 @@ struct Windows {
 };
 
 // Creates the main window and runs its FormCreate, then the viewer and its FormCreate, and
-// shows the main window. Needs the application object.
-Windows create_windows();
+// shows the main window. A book given (the program's argument, as a desktop entry passes
+// the file it was asked to open) becomes the source file, as an absolute path in the
+// system's form. Needs the application object.
+Windows create_windows(const QString& book = QString());
 
 }  // namespace filefg::app
