@@ -1,0 +1,22 @@
+# bash completion for filefg: its options, and .txt books (or folders) for the source.
+_filefg() {
+  local cur prev
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+  local opts="--mark1 --mark2 --mark3 --no-number --open -q --quiet -h --help --version"
+
+  case $prev in
+    --mark1) COMPREPLY=($(compgen -W '第%卷' -- "$cur")); return ;;
+    --mark2) COMPREPLY=($(compgen -W '第%章' -- "$cur")); return ;;
+    --mark3) COMPREPLY=($(compgen -W '第%部分//第%节//' -- "$cur")); return ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$opts" -- "$cur"))
+    return
+  fi
+  local IFS=$'\n'
+  compopt -o filenames 2>/dev/null
+  COMPREPLY=($(compgen -f -X '!*.[tT][xX][tT]' -- "$cur") $(compgen -d -- "$cur"))
+}
+complete -F _filefg filefg
