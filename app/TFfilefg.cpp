@@ -240,7 +240,7 @@ filefg::RunInputs TFfilefg::run_inputs() const {
   in.mark1 = filefg::app::to_cp936(Edit15->currentText());
   in.mark2 = filefg::app::to_cp936(ComboBox1->currentText());
   in.mark3 = filefg::app::to_cp936(ComboBox2->currentText());
-  in.reset_mode = 6;
+  in.reset_mode = filefg::ResetMode::create_after_pause;
   in.fs = fs;
   return in;
 }

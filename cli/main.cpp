@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   in.mark1 = filefg::utf8_to_ansi(mark1);
   in.mark2 = filefg::utf8_to_ansi(mark2);
   in.mark3 = filefg::utf8_to_ansi(mark3);
-  in.reset_mode = 5;
+  in.reset_mode = filefg::ResetMode::create_at_once;
 
   std::error_code ec;
   const bool big = std::filesystem::file_size(in.source, ec) >= kProgressMinBytes && !ec;

@@ -8,16 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_split.hpp"
 #include "reference.hpp"
 #include "source/loader.hpp"
 #include "source/util_utf8.hpp"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
+using filefg::fuzz::fail;
 
 }  // namespace
 

@@ -20,14 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t want = filefg::ref::mark3match(rules, line);
   if (answer != want || by_list != (want == 1)) {
     std::fprintf(stderr, "mark3match=%d RuleList=%d literal=%d\n", answer, by_list, want);
-    std::abort();
+    filefg::fuzz::fail("mark3match differs");
   }
   // The rule text doubles as a separator for the number test.
   const std::int32_t num = filefg::numcheck(rules, line, mode);
   const std::int32_t num_want = filefg::ref::numcheck(rules, line, mode == 1 ? 1 : 2);
   if (num != num_want) {
     std::fprintf(stderr, "numcheck(mode %u)=%d literal=%d\n", mode, num, num_want);
-    std::abort();
+    filefg::fuzz::fail("numcheck differs");
   }
   return 0;
 }

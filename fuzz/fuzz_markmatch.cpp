@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (answer != want || by_pattern != (want == 1) || (answer == 1 && !compiled.can_match())) {
     std::fprintf(stderr, "markmatch=%d Pattern=%d literal=%d can_match=%d\n", answer, by_pattern,
                  want, compiled.can_match());
-    std::abort();
+    filefg::fuzz::fail("markmatch differs");
   }
   return 0;
 }

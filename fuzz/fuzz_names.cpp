@@ -14,10 +14,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
+using filefg::fuzz::fail;
 
 }  // namespace
 

@@ -7,15 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_split.hpp"
 #include "heading/numbering.hpp"
 #include "reference.hpp"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
+using filefg::fuzz::fail;
 
 }  // namespace
 

@@ -35,10 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::abort();
-}
+using filefg::fuzz::fail;
 
 // The drop-down lists of the window (mark 1, mark 2, mark 3), with "" for an empty mark.
 const char* const kMark1[] = {
@@ -160,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   in.mark1 = mark1;
   in.mark2 = mark2;
   in.mark3 = mark3;
-  in.reset_mode = 5;
+  in.reset_mode = filefg::ResetMode::create_at_once;
   in.fs = &rfs;
   filefg::RunResult r;
   bool preamble_failed = false;

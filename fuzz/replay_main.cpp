@@ -1,8 +1,9 @@
 // A main() for replaying fuzz inputs without libFuzzer: each file named on the command
 // line (or every file of a folder) goes once through LLVMFuzzerTestOneInput. Linked with a
-// target's source, it reruns a corpus or a crash under another compiler or valgrind:
-//   g++ -std=c++20 -I. -Ifuzz fuzz/fuzz_names.cpp fuzz/replay_main.cpp \
-//       build-hard/libfilefg_engine.a -o /tmp/replay_names && /tmp/replay_names CORPUS...
+// target's source, it reruns a corpus or a crash under another compiler or valgrind; the
+// normal build makes one replay_<target> per target and CTest runs each on its seed
+// corpus. A finding aborts; no input at all is an error too, so a corpus that went
+// missing does not pass unnoticed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,5 +32,5 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
   std::printf("replayed %zu inputs\n", files.size());
-  return 0;
+  return files.empty() ? 1 : 0;
 }

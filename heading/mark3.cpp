@@ -39,12 +39,12 @@ bool is_numeral(std::string_view ch) noexcept {
 // case folded, which gives the answers of a lower-cased copy: folding changes no digit,
 // no lead byte and no byte of a numeral.
 bool number_passes(std::string_view lowered_separator, std::string_view line,
-                   unsigned char mode) noexcept {
+                   NumeralKind kind) noexcept {
   std::string_view examined = line;
   if (const std::size_t at = find_char_folded(line, lowered_separator))
     examined = line.substr(0, at - 1);
 
-  if (mode == 1) {
+  if (kind == NumeralKind::arabic) {
     for (char c : examined)
       if (c < '0' || c > '9') return false;
     return true;
@@ -69,22 +69,36 @@ RuleList::RuleList(std::string_view rules) {
   // lowered list as in the typed one.
   const std::string lowered = to_lower_ascii(rules);
 
-  // Kinds 1 to 3 hand the rule text, keyword included, to the pattern matcher. Only the
-  // first keyword is found character-aware; the others by plain byte search.
-  if (const std::size_t k = find_char(lowered, lit::kKeywordPart))
-    patterns_.push_back(compile_rule(rule_text(lowered, k - 1)));
-  if (const std::size_t k = find_plain(lowered, lit::kKeywordSection))
-    patterns_.push_back(compile_rule(rule_text(lowered, k - 1)));
-  if (const std::size_t k = find_plain(lowered, lit::kKeywordContents))
-    patterns_.push_back(compile_rule(rule_text(lowered, k - 1)));
-
-  // Kinds 4 and 5: the rule text right behind the keyword is the separator.
-  if (const std::size_t k = find_plain(lowered, lit::kKeywordArabic))
-    numbers_.push_back(
-        NumberRule{std::string(rule_text(lowered, k - 1 + lit::kKeywordArabic.size())), 1});
-  if (const std::size_t k = find_plain(lowered, lit::kKeywordChinese))
-    numbers_.push_back(
-        NumberRule{std::string(rule_text(lowered, k - 1 + lit::kKeywordChinese.size())), 2});
+  // Each kind is found by its keyword, in this order. Only the first keyword is found
+  // character-aware; the others by plain byte search.
+  static constexpr struct {
+    RuleKind kind;
+    std::string_view keyword;
+  } kKinds[] = {
+      {RuleKind::part, lit::kKeywordPart},         {RuleKind::section, lit::kKeywordSection},
+      {RuleKind::contents, lit::kKeywordContents}, {RuleKind::arabic, lit::kKeywordArabic},
+      {RuleKind::chinese, lit::kKeywordChinese},
+  };
+  for (const auto& k : kKinds) {
+    const std::size_t at =
+        k.kind == RuleKind::part ? find_char(lowered, k.keyword) : find_plain(lowered, k.keyword);
+    if (!at) continue;
+    switch (k.kind) {
+      case RuleKind::part:
+      case RuleKind::section:
+      case RuleKind::contents:
+        // The rule text, keyword included, goes to the pattern matcher.
+        patterns_.push_back(compile_rule(rule_text(lowered, at - 1)));
+        break;
+      case RuleKind::arabic:
+      case RuleKind::chinese:
+        // The rule text right behind the keyword is the separator.
+        numbers_.push_back(
+            NumberRule{std::string(rule_text(lowered, at - 1 + k.keyword.size())),
+                       k.kind == RuleKind::arabic ? NumeralKind::arabic : NumeralKind::chinese});
+        break;
+    }
+  }
 }
 
 bool RuleList::matches(std::string_view line) const {
@@ -93,7 +107,7 @@ bool RuleList::matches(std::string_view line) const {
   for (const Pattern& p : patterns_)
     if (p.matches(line)) return true;
   for (const NumberRule& r : numbers_)
-    if (number_passes(r.separator, line, r.mode)) return true;
+    if (number_passes(r.separator, line, r.kind)) return true;
   return false;
 }
 
@@ -112,7 +126,9 @@ std::int32_t mark3match(std::string_view rules, std::string_view line) {
 }
 
 std::int32_t numcheck(std::string_view separator, std::string_view line, unsigned char mode) {
-  return number_passes(to_lower_ascii(separator), line, mode) ? 1 : 0;
+  // Mode 1 reads ASCII digits; any other mode the Chinese numerals.
+  const NumeralKind kind = mode == 1 ? NumeralKind::arabic : NumeralKind::chinese;
+  return number_passes(to_lower_ascii(separator), line, kind) ? 1 : 0;
 }
 
 }  // namespace filefg

@@ -11,6 +11,15 @@
 
 namespace filefg {
 
+// The five kinds of rule, each found by its keyword. The first three hand their text,
+// keyword included, to the pattern matcher; the last two take the text behind the keyword
+// as a separator and accept a line whose part before it is all numerals.
+enum class RuleKind { part = 1, section, contents, arabic, chinese };
+
+// What the numerals of a number rule are: ASCII digits, or the Chinese numerals 一..十.
+// The values are numcheck's mode numbers.
+enum class NumeralKind : unsigned char { arabic = 1, chinese = 2 };
+
 // A rule list compiled once and tested against many lines.
 class RuleList {
  public:
@@ -26,7 +35,7 @@ class RuleList {
  private:
   struct NumberRule {
     std::string separator;  // lower-cased
-    unsigned char mode;
+    NumeralKind kind;
   };
   std::vector<Pattern> patterns_;    // rules 1 to 3, in the order they are tried
   std::vector<NumberRule> numbers_;  // rules 4 and 5, tried after the patterns

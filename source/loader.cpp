@@ -62,9 +62,9 @@ std::string decode_source(std::string bytes) {
   return bytes;
 }
 
-std::string fileisutf8(const std::filesystem::path& path) {
+std::string fileisutf8(const std::filesystem::path& path, FileSystem& fs) {
   std::error_code ec;
-  const std::string bytes = native_fs().read_file(path, ec);
+  const std::string bytes = fs.read_file(path, ec);
   // A file that cannot be read is not shown to be UTF-8.
   if (ec) return "0";
   return isutf8(bytes.data(), static_cast<std::int64_t>(bytes.size())) ? "1" : "0";

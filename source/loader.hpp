@@ -24,14 +24,14 @@ struct LoadResult {
 
 // Reads and converts the file. Never throws for an I/O failure; tells a missing file,
 // an unreadable one and an empty one apart.
-LoadResult loadsource(const std::filesystem::path& path, FileSystem& fs = native_fs());
+LoadResult loadsource(const std::filesystem::path& path, FileSystem& fs);
 
 // Converts a buffer already read from a file, the way loadsource converts the file's
 // bytes: byte-order mark, UTF-8 scan, no-break spaces, conversion.
 std::string decode_source(std::string bytes);
 
 // "1" when the file's bytes pass isutf8, else "0".
-std::string fileisutf8(const std::filesystem::path& path);
+std::string fileisutf8(const std::filesystem::path& path, FileSystem& fs);
 
 // The UTF-8 scan: checks lead-byte ranges and the top two bits of continuation bytes;
 // a sequence cut off by the end of the buffer ends the scan with yes.

@@ -8,7 +8,7 @@
 
 namespace filefg {
 
-void resetdir(const std::filesystem::path& folder, int mode, RunHost* host, FileSystem& fs) {
+void resetdir(const std::filesystem::path& folder, ResetMode mode, RunHost* host, FileSystem& fs) {
   try {
     // Without its trailing separator the path names a symbolic link itself rather than
     // the folder it points to, so the deletion below removes the link, not its target.
@@ -17,9 +17,9 @@ void resetdir(const std::filesystem::path& folder, int mode, RunHost* host, File
       s.pop_back();
     const std::filesystem::path p(s);
     if (fs.dir_exists(p)) (void)fs.remove_tree(p);
-    if (mode == 5) {
+    if (mode == ResetMode::create_at_once) {
       (void)fs.create_dirs(p);
-    } else if (mode == 6) {
+    } else if (mode == ResetMode::create_after_pause) {
       if (host) {
         host->pause(std::chrono::milliseconds(1000));
         host->let_events_run();

@@ -11,6 +11,7 @@
 #include "split/error.hpp"
 #include "split/host.hpp"
 #include "split/pieces.hpp"
+#include "split/resetdir.hpp"
 
 namespace filefg {
 
@@ -19,8 +20,8 @@ struct RunInputs {
   std::string mark1;             // code page 936; must not be empty
   std::string mark2;             // empty: no level-2 headings
   std::string mark3;             // rule list; empty: no level-3 headings
-  int reset_mode = 6;            // 6: wait a second before re-creating the folder; 5: at once
-  FileSystem* fs = nullptr;      // null: the real file system
+  ResetMode reset_mode = ResetMode::create_after_pause;
+  FileSystem* fs = nullptr;  // null: the real file system
 };
 
 enum class RunStatus {

@@ -323,7 +323,7 @@ class WindowTest : public QObject {
     QCOMPARE(in.source, std::filesystem::path(u8"/tmp/书/演义.txt"));
     QCOMPARE(in.mark1, G("第%卷"));
     QCOMPARE(in.mark3, G("第%部分//第%节//"));
-    QCOMPARE(in.reset_mode, 6);
+    QVERIFY(in.reset_mode == filefg::ResetMode::create_after_pause);
   }
 
   void homePageLink() {

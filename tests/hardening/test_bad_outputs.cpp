@@ -52,7 +52,7 @@ RunInputs inputs(const fs::path& source, FileSystem* fs = nullptr) {
   in.source = source;
   in.mark1 = G("第%卷");
   in.mark2 = G("第%章");
-  in.reset_mode = 5;
+  in.reset_mode = ResetMode::create_at_once;
   in.fs = fs;
   return in;
 }

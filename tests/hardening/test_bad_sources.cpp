@@ -149,7 +149,7 @@ TEST_P(BadSource, EngineShowsTheMessageAndWritesTheText) {
   in.mark1 = G("第%卷");
   in.mark2 = G("第%章");
   in.mark3 = G("第%部分//第%节//");
-  in.reset_mode = 5;
+  in.reset_mode = ResetMode::create_at_once;
   in.fs = &fs;
   const RunResult r = run_split(in, host);
 
@@ -237,7 +237,7 @@ TEST(HugeLine, HundredMegabytesInOneLineAreWrittenWhole) {
   RunInputs in;
   in.source = source;
   in.mark1 = G("第%卷");
-  in.reset_mode = 5;
+  in.reset_mode = ResetMode::create_at_once;
   const RunResult r = run_split(in, host);
   ASSERT_EQ(r.status, RunStatus::done) << r.message;
   const auto tree = test::read_tree(r.output_folder);

@@ -42,7 +42,7 @@ TEST(FuzzRegression, DotDotVolumeStaysInsideTheOutputFolder) {
   in.source = source;
   in.mark1 = "..";
   in.mark2 = "book%";
-  in.reset_mode = 5;
+  in.reset_mode = ResetMode::create_at_once;
   test::RecordingHost host;
   const RunResult r = run_split(in, host);
   ASSERT_EQ(r.status, RunStatus::done);

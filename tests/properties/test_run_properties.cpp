@@ -76,7 +76,7 @@ RunInputs inputs(const fs::path& source, BookGen& g, RecordingFs* rfs) {
   in.mark1 = g.mark1();
   in.mark2 = g.mark2();
   in.mark3 = g.mark3();
-  in.reset_mode = 5;
+  in.reset_mode = ResetMode::create_at_once;
   in.fs = rfs;
   return in;
 }
@@ -220,7 +220,7 @@ TEST(RunProperties, TwoRunsOfOneBookLeaveIdenticalTrees) {
       in.mark1 = m1;
       in.mark2 = m2;
       in.mark3 = m3;
-      in.reset_mode = 5;
+      in.reset_mode = ResetMode::create_at_once;
       RecordingHost host;
       host.number = number;
       try {

@@ -258,21 +258,21 @@ TEST(LoadSource, RealFiles) {
   test::write_bytes(utf8, kBom + "\xE4\xB8\xAD\xC2\xA0\r\n"s);
   std::filesystem::create_directory(folder);
 
-  LoadResult r = loadsource(empty);
+  LoadResult r = loadsource(empty, native_fs());
   EXPECT_EQ(r.status, LoadStatus::ok);
   EXPECT_EQ(r.text, "");
 
-  r = loadsource(gbk);
+  r = loadsource(gbk, native_fs());
   EXPECT_EQ(r.status, LoadStatus::ok);
   EXPECT_EQ(r.text, "\xD6\xD0\xCE\xC4\r\n\xC2\xA0");
 
-  r = loadsource(utf8);
+  r = loadsource(utf8, native_fs());
   EXPECT_EQ(r.status, LoadStatus::ok);
   EXPECT_EQ(r.text, "\xD6\xD0&nbsp;\r\n");
 
-  EXPECT_EQ(loadsource(dir / "missing.txt").status, LoadStatus::missing);
-  EXPECT_EQ(loadsource(folder).status, LoadStatus::missing);
-  EXPECT_EQ(loadsource(folder).text, "");
+  EXPECT_EQ(loadsource(dir / "missing.txt", native_fs()).status, LoadStatus::missing);
+  EXPECT_EQ(loadsource(folder, native_fs()).status, LoadStatus::missing);
+  EXPECT_EQ(loadsource(folder, native_fs()).text, "");
 
   // A file system that claims the folder is a file: the read itself refuses it.
   struct FolderFs : FileSystem {
@@ -286,10 +286,10 @@ TEST(FileIsUtf8, AnswersOneOrZero) {
   test::write_bytes(dir / "u.txt", "\xE4\xB8\xAD\xF0\x9F\x98\x80");
   test::write_bytes(dir / "g.txt", "\xD6\xD0\xCE\xC4");
   test::write_bytes(dir / "e.txt", "");
-  EXPECT_EQ(fileisutf8(dir / "u.txt"), "1");
-  EXPECT_EQ(fileisutf8(dir / "g.txt"), "0");
-  EXPECT_EQ(fileisutf8(dir / "e.txt"), "1");
-  EXPECT_EQ(fileisutf8(dir / "missing.txt"), "0");
+  EXPECT_EQ(fileisutf8(dir / "u.txt", native_fs()), "1");
+  EXPECT_EQ(fileisutf8(dir / "g.txt", native_fs()), "0");
+  EXPECT_EQ(fileisutf8(dir / "e.txt", native_fs()), "1");
+  EXPECT_EQ(fileisutf8(dir / "missing.txt", native_fs()), "0");
 }
 
 }  // namespace

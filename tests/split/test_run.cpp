@@ -31,7 +31,7 @@ RunInputs inputs(const std::filesystem::path& source, std::string mark3 = "") {
   in.mark1 = G("第%卷");
   in.mark2 = G("第%章");
   in.mark3 = G(mark3);
-  in.reset_mode = 5;
+  in.reset_mode = ResetMode::create_at_once;
   return in;
 }
 
@@ -307,17 +307,18 @@ TEST(OutputFolder, IsTheSourceLessFourBytes) {
 
 TEST(Resetdir, DeletesAndCreatesTheSameFolderWithOrWithoutSeparator) {
   for (bool trailing : {false, true}) {
-    for (int mode : {5, 6}) {
+    for (ResetMode mode : {ResetMode::create_at_once, ResetMode::create_after_pause}) {
       TempDir dir;
       const auto f = dir / "out";
       std::filesystem::create_directories(f / "sub");
       test::write_bytes(f / "sub" / "x.txt", "x");
       RecordingHost host;
-      resetdir(trailing ? std::filesystem::path(f.string() + "/") : f, mode, &host);
+      resetdir(trailing ? std::filesystem::path(f.string() + "/") : f, mode, &host, native_fs());
       EXPECT_TRUE(std::filesystem::is_directory(f));
       EXPECT_TRUE(std::filesystem::is_empty(f));
-      EXPECT_EQ(host.pauses.size(), mode == 6 ? 1u : 0u);
-      if (mode == 6) {
+      const bool paused = mode == ResetMode::create_after_pause;
+      EXPECT_EQ(host.pauses.size(), paused ? 1u : 0u);
+      if (paused) {
         EXPECT_EQ(host.pauses.at(0), std::chrono::milliseconds(1000));
       }
     }
@@ -327,7 +328,7 @@ TEST(Resetdir, DeletesAndCreatesTheSameFolderWithOrWithoutSeparator) {
 TEST(Resetdir, MissingFolderIsOnlyCreated) {
   TempDir dir;
   RecordingHost host;
-  resetdir(dir / "a" / "b", 6, &host);
+  resetdir(dir / "a" / "b", ResetMode::create_after_pause, &host, native_fs());
   EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
   EXPECT_EQ(host.pauses.size(), 1u);
 }
@@ -335,7 +336,7 @@ TEST(Resetdir, MissingFolderIsOnlyCreated) {
 TEST(Resetdir, OtherModesLeaveTheFolderDeleted) {
   TempDir dir;
   std::filesystem::create_directory(dir / "out");
-  resetdir(dir / "out", 0, nullptr);
+  resetdir(dir / "out", ResetMode::remove_only, nullptr, native_fs());
   EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
 
@@ -345,7 +346,8 @@ TEST(Resetdir, ASymbolicLinkIsRemovedNotFollowed) {
   test::write_bytes(dir / "target" / "canary.txt", "alive");
   std::filesystem::create_directory_symlink(dir / "target", dir / "out");
   RecordingHost host;
-  resetdir(std::filesystem::path((dir / "out").string() + "/"), 5, &host);
+  resetdir(std::filesystem::path((dir / "out").string() + "/"), ResetMode::create_at_once, &host,
+           native_fs());
   EXPECT_EQ(test::read_bytes(dir / "target" / "canary.txt"), "alive");
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "out"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "out"));
