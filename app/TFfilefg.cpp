@@ -253,12 +253,12 @@ void TFfilefg::Button16Click() {
   running_ = true;
   {
     filefg::app::WindowHost host(*this);
+    // The run shows its own messages through the host and throws nothing; whatever a
+    // handler run from inside it might throw is still never let through the event loop.
     try {
       filefg::run_split(run_inputs(), host);
     } catch (const std::exception& e) {
-      // The preamble that cannot be written (filefg::Error, code page 936 text), or
-      // anything else that escapes the run: never let it through the event loop.
-      show_message(filefg::app::from_cp936(e.what()));
+      show_message(QString::fromLocal8Bit(e.what()));
     }
   }
   // A normal end has hidden the panel already. After a failure its message has been closed

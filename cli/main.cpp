@@ -1,5 +1,6 @@
 // filefg: the command line. Cuts one book into one file per volume, chapter and section,
 // with the window's defaults, for batch use.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -59,9 +60,18 @@ class CliHost : public filefg::RunHost {
   CliHost(bool numbering, bool open, bool progress)
       : numbering_(numbering), open_(open), progress_(progress), bar_(stderr) {}
 
+  // One line on stderr: a message of several lines (a path, then the system's reason) has
+  // its lines joined by ": ".
   void message(std::string_view text) override {
     bar_.finish();
-    std::fprintf(stderr, "filefg: %s\n", filefg::cli::printable(text).c_str());
+    std::string line;
+    for (std::size_t at = 0; at <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      if (!line.empty()) line += ": ";
+      line += filefg::cli::printable(text.substr(at, end - at));
+      at = end + 1;
+    }
+    std::fprintf(stderr, "filefg: %s\n", line.c_str());
   }
   bool numbering() override { return numbering_; }
   void line_progress(std::size_t index, std::size_t count, std::string_view) override {
@@ -176,14 +186,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const bool big = std::filesystem::file_size(in.source, ec) >= kProgressMinBytes && !ec;
   CliHost host(numbering, open, !quiet && big && isatty(fileno(stderr)));
-  filefg::RunResult r;
-  try {
-    r = filefg::run_split(in, host);
-  } catch (const filefg::Error& e) {
-    host.finish();
-    std::fprintf(stderr, "filefg: %s\n", filefg::cli::printable(e.what()).c_str());
-    return 1;
-  }
+  const filefg::RunResult r = filefg::run_split(in, host);
+  host.finish();
   if (r.status != filefg::RunStatus::done) return 1;
   if (!quiet)
     std::printf("已写入 %zu 个文件：%s\n", r.pieces_written,

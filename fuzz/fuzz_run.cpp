@@ -2,7 +2,8 @@
 // window's marks or fuzzed ones. Every file and folder the run makes must lie inside the
 // output folder, and the files, read back in the order they were written, must hold every
 // line of the book but the start-mark line, in book order (all of them when the run ends
-// normally, a leading part of them when a write fails).
+// normally, a leading part of them when a write fails). The files are written into the
+// run's hidden folder beside the output folder; a run that ends early leaves nothing.
 //
 // Input: byte 0 holds the numbering option (bit 0), whether the marks come from the input
 // (bit 1) and which of the window's marks to use otherwise (bits 2..7). With bit 1 set,
@@ -159,14 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   in.mark3 = mark3;
   in.reset_mode = filefg::ResetMode::create_at_once;
   in.fs = &rfs;
-  filefg::RunResult r;
-  bool preamble_failed = false;
-  try {
-    r = filefg::run_split(in, host);
-  } catch (const filefg::Error&) {
-    preamble_failed = true;
-  }
+  const filefg::RunResult r = filefg::run_split(in, host);
   const fs::path out = filefg::output_folder_for(source);
+  const fs::path partial = filefg::partial_folder_for(out, ::getpid());
 
   // Containment: nothing but the book and the output tree below the test folder, and no
   // symbolic link anywhere.
@@ -195,24 +191,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     want += l + "\r\n";
   }
 
+  const bool done = r.status == filefg::RunStatus::done;
   std::string got;
   for (const auto& [p, bytes] : rfs.writes) {
-    if (!inside(p, out)) fail("written outside the output folder: " + p.string());
-    if (read_all(p) != bytes) fail("file on disk differs from its write: " + p.string());
+    if (!inside(p, partial)) fail("written outside the run's hidden folder: " + p.string());
+    // Where the file lies now that the new tree has taken the output folder's place.
+    const fs::path now(out.native() + p.native().substr(partial.native().size() + 1));
+    if (done && read_all(now) != bytes) fail("file on disk differs from its write: " + p.string());
     got += bytes;
   }
-  if (files != rfs.writes.size()) fail("a file was written twice or left over");
+  if (files != (done ? rfs.writes.size() : 0)) fail("a file was written twice or left over");
 
   if (mark1.empty()) {
-    if (r.status != filefg::RunStatus::mark1_empty || files != 0) fail("empty mark 1");
+    if (r.status != filefg::RunStatus::mark1_empty || !rfs.writes.empty()) fail("empty mark 1");
     return 0;
   }
-  const bool ended_early = preamble_failed || r.status == filefg::RunStatus::write_failed;
-  if (!ended_early && r.status != filefg::RunStatus::done) fail("unexpected run status");
-  if (!preamble_failed && r.pieces_written != rfs.writes.size()) fail("pieces_written");
+  const bool ended_early = r.status == filefg::RunStatus::write_failed;
+  if (!ended_early && !done) fail("unexpected run status");
+  if (r.pieces_written != rfs.writes.size()) fail("pieces_written");
   if (ended_early) {
     if (want.compare(0, got.size(), got) != 0) fail("written lines are not a leading part");
-    if (!preamble_failed && (host.messages.size() != 1 || host.messages[0] != r.message))
+    if (host.messages.size() != 1 || host.messages[0] != r.message)
       fail("failed write not reported once");
   } else {
     if (got != want) fail("lines lost or reordered");

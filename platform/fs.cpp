@@ -15,8 +15,11 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>  // renameat2 where the C library has it
 #endif
 
 namespace fs = std::filesystem;
@@ -41,6 +44,50 @@ void append_cp936(std::string& out, char32_t cp, bool& lossless) {
 
 std::error_code errno_code(int e) {
   return {e, std::generic_category()};
+}
+
+#ifndef _WIN32
+// UTF-8 bytes as code page 936; a character the code page lacks, or a byte that is no
+// UTF-8, becomes "?" and clears ok.
+std::string utf8_to_cp936(const std::string& s, bool& ok) {
+  std::string out;
+  out.reserve(s.size());
+  const auto* r = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = r + s.size();
+  while (r < e) {
+    if (*r < 0x80) {
+      out.push_back(static_cast<char>(*r++));
+      continue;
+    }
+    char32_t cp;
+    r += decode_utf8(r, e, cp);  // U+FFFD for a malformed byte; the code page lacks it
+    append_cp936(out, cp, ok);
+  }
+  return out;
+}
+#endif
+
+// Removes p and, when it is a folder (not a link to one), everything below it first,
+// calling tick every few dozen entries. Goes on past a failure; the first one is kept.
+void remove_walk(const fs::path& p, const std::function<void()>& tick, unsigned& count,
+                 std::error_code& first) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(p, ec);
+  if (ec || !fs::exists(st)) {
+    if (ec && ec != std::errc::no_such_file_or_directory && !first) first = ec;
+    return;
+  }
+  if (fs::is_directory(st)) {
+    // The names are taken first: a folder is not changed while it is being read.
+    std::vector<fs::path> children;
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
+      children.push_back(it->path());
+    if (ec && !first) first = ec;
+    for (const fs::path& c : children) remove_walk(c, tick, count, first);
+  }
+  fs::remove(p, ec);
+  if (ec && !first) first = ec;
+  if (++count % 64 == 0) tick();
 }
 
 }  // namespace
@@ -73,19 +120,7 @@ std::string cp936_path(const fs::path& p, bool* lossless) {
   }
 #else
   // POSIX names are bytes; they are read as UTF-8, a byte that is not becomes "?".
-  const std::string& s = p.native();
-  out.reserve(s.size());
-  const auto* r = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* e = r + s.size();
-  while (r < e) {
-    if (*r < 0x80) {
-      out.push_back(static_cast<char>(*r++));
-      continue;
-    }
-    char32_t cp;
-    r += decode_utf8(r, e, cp);  // U+FFFD for a malformed byte; the code page lacks it
-    append_cp936(out, cp, ok);
-  }
+  out = utf8_to_cp936(p.native(), ok);
 #endif
   if (lossless) *lossless = ok;
   return out;
@@ -105,6 +140,45 @@ fs::path path_from_utf8(std::string_view utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
 #else
   return fs::path(std::string(utf8));
+#endif
+}
+
+std::string error_text(const std::error_code& ec) {
+  try {
+#ifdef _WIN32
+    // The system's messages come in the ANSI code page already.
+    return ec.message();
+#else
+    // The C library's messages are in the locale's encoding: ASCII, or UTF-8 in a
+    // translated locale.
+    bool ok = true;
+    return utf8_to_cp936(ec.message(), ok);
+#endif
+  } catch (...) {
+    return std::to_string(ec.value());
+  }
+}
+
+long current_process_id() {
+#ifdef _WIN32
+  return static_cast<long>(GetCurrentProcessId());
+#else
+  return static_cast<long>(::getpid());
+#endif
+}
+
+bool process_running(long pid) {
+  if (pid <= 0) return false;
+#ifdef _WIN32
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return alive;
+#else
+  // A process of another user answers EPERM: it runs all the same.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 #endif
 }
 
@@ -130,16 +204,79 @@ std::error_code FileSystem::create_dirs(const fs::path& p) {
   return ec;
 }
 
-std::error_code FileSystem::remove_tree(const fs::path& p) {
+FileKind FileSystem::kind(const fs::path& p) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(p, ec);
+  if (ec || !fs::exists(st)) return FileKind::none;
+  if (fs::is_regular_file(st)) return FileKind::regular;
+  if (fs::is_directory(st)) return FileKind::folder;
+  return FileKind::other;
+}
+
+std::error_code FileSystem::remove_tree(const fs::path& p, const std::function<void()>& tick) {
   std::error_code ec;
   try {
-    // remove_all deletes a symbolic link itself and never descends through one.
-    fs::remove_all(p, ec);
+    if (tick) {
+      unsigned count = 0;
+      remove_walk(p, tick, count, ec);
+    } else {
+      // remove_all deletes a symbolic link itself and never descends through one.
+      fs::remove_all(p, ec);
+    }
   } catch (const std::bad_alloc&) {
     ec = std::make_error_code(std::errc::not_enough_memory);
   }
   return ec;
 }
+
+std::vector<fs::path> FileSystem::list_folder(const fs::path& p, std::error_code& ec) {
+  std::vector<fs::path> names;
+  ec.clear();
+  try {
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
+      names.push_back(it->path().filename());
+  } catch (const std::bad_alloc&) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
+  }
+  return names;
+}
+
+#ifdef _WIN32
+
+std::error_code FileSystem::rename(const fs::path& from, const fs::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), 0)) return {};
+  return {static_cast<int>(GetLastError()), std::system_category()};
+}
+
+std::error_code FileSystem::exchange(const fs::path&, const fs::path&) {
+  return std::make_error_code(std::errc::operation_not_supported);
+}
+
+#else
+
+std::error_code FileSystem::rename(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return errno_code(errno);
+    // The file system cannot promise not to replace: a plain rename, which still never
+    // replaces a folder that holds anything.
+#endif
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  return errno_code(errno);
+}
+
+std::error_code FileSystem::exchange(const fs::path& a, const fs::path& b) {
+#ifdef RENAME_EXCHANGE
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return errno_code(errno);
+#else
+  (void)a;
+  (void)b;
+#endif
+  return std::make_error_code(std::errc::operation_not_supported);
+}
+
+#endif
 
 #ifdef _WIN32
 
@@ -248,7 +385,8 @@ std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
   ec.clear();
   int fd;
   do {
-    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO would otherwise block the open until a writer came.
+    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     ec = errno_code(errno);
@@ -261,9 +399,15 @@ std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
       ec = errno_code(errno);
     } else if (S_ISDIR(st.st_mode)) {
       ec = errno_code(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+      // A device, FIFO or socket has no end to read to.
+      ec = errno_code(ENODEV);
+    } else if (const int flags = ::fcntl(fd, F_GETFL);
+               flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      ec = errno_code(errno);
     } else {
-      // The whole file in one buffer of its size; a file that reports no size (a pipe, a
-      // file of /proc) or grows while it is read is taken on in larger steps.
+      // The whole file in one buffer of its size; a file that reports no size (a file of
+      // /proc) or grows while it is read is taken on in larger steps.
       const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
       std::size_t got = 0;
       // Reads into buf until n bytes are there, the file ends or a read fails.

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace filefg {
 
@@ -17,6 +19,10 @@ inline constexpr char kSeparator = '\\';
 #else
 inline constexpr char kSeparator = '/';
 #endif
+
+// The longest file or folder name the file systems take, in native units: bytes of UTF-8
+// on POSIX, UTF-16 units on Windows.
+inline constexpr std::size_t kMaxNameUnits = 255;
 
 // A code page 936 path as a native path.
 std::filesystem::path native_path(std::string_view cp936);
@@ -29,6 +35,16 @@ std::string cp936_path(const std::filesystem::path& p, bool* lossless = nullptr)
 std::string utf8_path(const std::filesystem::path& p);
 std::filesystem::path path_from_utf8(std::string_view utf8);
 
+// The system's reason for a failure, in code page 936.
+std::string error_text(const std::error_code& ec);
+
+// What a path names, a symbolic link followed.
+enum class FileKind { none, regular, folder, other };
+
+// This process's id, and whether a process of that id is running now.
+long current_process_id();
+bool process_running(long pid);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -36,6 +52,8 @@ class FileSystem {
   // Something exists at p and it is not a folder (a symbolic link is followed).
   virtual bool file_exists(const std::filesystem::path& p);
   virtual bool dir_exists(const std::filesystem::path& p);
+  // A regular file, a folder, something else (device, FIFO, socket) or nothing.
+  virtual FileKind kind(const std::filesystem::path& p);
 
   // Creates the folder and its missing parents; the error is returned, never thrown.
   virtual std::error_code create_dirs(const std::filesystem::path& p);
@@ -48,8 +66,23 @@ class FileSystem {
   virtual std::string read_file(const std::filesystem::path& p, std::error_code& ec);
 
   // Deletes a folder with everything in it. A symbolic link is removed itself, never
-  // followed. Failures are returned, never thrown.
-  virtual std::error_code remove_tree(const std::filesystem::path& p);
+  // followed. Failures are returned, never thrown. `tick`, when given, is called every few
+  // dozen entries, so a caller can keep a window answering while a large tree goes.
+  virtual std::error_code remove_tree(const std::filesystem::path& p,
+                                      const std::function<void()>& tick = {});
+
+  // Renames a file or folder within one file system; fails when `to` exists (unless it is
+  // an empty folder and `from` is a folder). A symbolic link is renamed itself.
+  virtual std::error_code rename(const std::filesystem::path& from,
+                                 const std::filesystem::path& to);
+
+  // Swaps two existing names in one step, so that no moment sees either one missing.
+  // std::errc::operation_not_supported where the system or the file system cannot.
+  virtual std::error_code exchange(const std::filesystem::path& a, const std::filesystem::path& b);
+
+  // The names of the entries of a folder (not their paths), in no particular order.
+  virtual std::vector<std::filesystem::path> list_folder(const std::filesystem::path& p,
+                                                         std::error_code& ec);
 };
 
 // The real file system.

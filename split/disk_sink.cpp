@@ -1,6 +1,7 @@
 // Writing pieces below the output folder.
 #include "split/disk_sink.hpp"
 
+#include "split/file_names.hpp"
 #include "text/lines.hpp"
 
 namespace filefg {
@@ -32,8 +33,12 @@ void NameSet::insert(View name) {
 
 }  // namespace detail
 
-DiskSink::DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book)
-    : fs_(fs), book_(book), root_(std::move(root)), root_cp936_(cp936_path(root_)) {}
+DiskSink::DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book,
+                   const std::filesystem::path& shown_root)
+    : fs_(fs),
+      book_(book),
+      root_(std::move(root)),
+      root_cp936_(cp936_path(shown_root.empty() ? root_ : shown_root)) {}
 
 std::string_view DiskSink::in_place(const Piece& piece) const {
   if (piece.lines.empty() || book_.empty()) return {};
@@ -54,43 +59,75 @@ std::string_view DiskSink::in_place(const Piece& piece) const {
 
 // Paths are joined as strings and parsed once: appending to a path object with += keeps
 // its old parse in some standard libraries.
-std::filesystem::path DiskSink::below_root(std::string_view relative_cp936) const {
-  return std::filesystem::path(root_.native() + native_path(relative_cp936).native());
+void DiskSink::enter_folder(const Piece& piece) {
+  last_folder_native_.clear();
+  last_folder_shown_.clear();
+  last_folder_plain_ = true;
+  for (const std::string& f : piece.folders) {
+    const std::string_view name = name_or_untitled(f);
+    NativeString native = native_path(name).native();
+    const bool cut = fit_name(native, 0);
+    last_folder_plain_ = last_folder_plain_ && is_plain_component(native);
+    last_folder_native_ += native;
+    last_folder_native_ += std::filesystem::path::preferred_separator;
+    last_folder_shown_ += cut ? cp936_path(std::filesystem::path(native)) : std::string(name);
+    last_folder_shown_ += kSeparator;
+  }
+  if (!last_folder_native_.empty() && last_folder_plain_) {
+    std::filesystem::path dir(root_.native() + last_folder_native_);
+    if (folders_made_.insert(dir.native()).second) (void)fs_.create_dirs(dir);
+  }
 }
 
 WriteResult DiskSink::write(const Piece& piece) {
-  std::string folder;  // relative to the root, code page 936, ending with a separator
+  // The folder names as given, each after its length, so that no two lists of names read
+  // the same.
+  std::string folder;
   for (const std::string& f : piece.folders) {
+    folder += std::to_string(f.size());
+    folder += ':';
     folder += f;
-    folder += kSeparator;
   }
   // Pieces come volume by volume: the folder of the piece before is usually this one's,
   // so its native form is kept rather than made again.
   if (folder != last_folder_) {
     last_folder_ = folder;
-    last_folder_native_ = native_path(folder).native();
-    if (!folder.empty()) {
-      std::filesystem::path dir(root_.native() + last_folder_native_);
-      if (folders_made_.insert(dir.native()).second) (void)fs_.create_dirs(dir);
-    }
+    enter_folder(piece);
   }
 
   // A name this run has written already gets the first free " (n)"; a file left over from
-  // an earlier run is replaced as usual.
-  std::string relative = folder + piece.name + ".txt";
-  auto key = last_folder_native_ + native_path(piece.name + ".txt").native();
+  // an earlier run is replaced as usual. Each form is shortened to fit on its own, so the
+  // " (n)" and ".txt" always survive.
+  static const NativeString kExt = native_path(".txt").native();
+  const std::string_view name = name_or_untitled(piece.name);
+  const NativeString base = native_path(name).native();
+  NativeString file = base;
+  bool cut = fit_name(file, kExt.size());
+  std::string tail;  // " (n)", code page 936 and ASCII alike
+  auto key = last_folder_native_ + file + kExt;
   if (written_.contains(key)) {
     unsigned& n = next_copy_.try_emplace(key, 2).first->second;
     do {
-      const std::string name = piece.name + " (" + std::to_string(n++) + ").txt";
-      relative = folder + name;
-      key = last_folder_native_ + native_path(name).native();
+      tail = " (" + std::to_string(n++) + ")";
+      const NativeString native_tail = native_path(tail).native();
+      file = base;
+      cut = fit_name(file, native_tail.size() + kExt.size());
+      key = last_folder_native_ + file + native_tail + kExt;
     } while (written_.contains(key));
   }
   const std::filesystem::path target(root_.native() + key);
 
   WriteResult result;
-  result.target = root_cp936_ + relative;
+  result.target = root_cp936_ + last_folder_shown_ +
+                  (cut ? cp936_path(std::filesystem::path(file)) : std::string(name)) + tail +
+                  ".txt";
+  // The last line of defence behind the cleaning of names: nothing is written that could
+  // land anywhere but in a file of its own below the root.
+  if (!last_folder_plain_ || !lies_below(root_.native(), target.native())) {
+    result.ok = false;
+    result.error = error_text(std::make_error_code(std::errc::invalid_argument));
+    return result;
+  }
   std::string_view bytes = in_place(piece);
   if (bytes.empty() && !piece.lines.empty()) {
     buffer_.clear();
@@ -102,7 +139,7 @@ WriteResult DiskSink::write(const Piece& piece) {
   if (buffer_.capacity() > kKeptBuffer) std::string().swap(buffer_);
   if (ec) {
     result.ok = false;
-    result.error = ec.message();
+    result.error = error_text(ec);
     return result;
   }
   written_.insert(key);

@@ -1,6 +1,8 @@
 // The writer that puts pieces on disk under the output folder: one write per piece from
 // a buffer assembled once, folders created as needed, and a target path already written
-// in this run never overwritten (the later piece gets "name (2)", "name (3)", ...).
+// in this run never overwritten (the later piece gets "name (2)", "name (3)", ...). Names
+// follow the rules of file_names.hpp, decided from the names alone; the FileSystem is the
+// only way the writer reaches the disk.
 #pragma once
 
 #include <filesystem>
@@ -40,16 +42,19 @@ class NameSet {
 
 class DiskSink : public PieceSink {
  public:
-  // root: the output folder, ending with a separator. book: the text whose split_lines the
-  // pieces' lines are, if they are; a piece whose lines already stand there with CR LF
-  // between and after them is written straight from the book, without being copied.
-  DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book = {});
+  // root: the folder written into, ending with a separator. book: the text whose
+  // split_lines the pieces' lines are, if they are; a piece whose lines already stand there
+  // with CR LF between and after them is written straight from the book, without being
+  // copied. shown_root: the folder the targets are reported under (the output folder the
+  // user will look in, when root is the hidden folder a run writes into); empty: root.
+  DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book = {},
+           const std::filesystem::path& shown_root = {});
 
   WriteResult write(const Piece& piece) override;
 
  private:
-  // The native path of a file or folder below the root, named in code page 936.
-  std::filesystem::path below_root(std::string_view relative_cp936) const;
+  // Takes the piece's folders: their native form and shown form, created once.
+  void enter_folder(const Piece& piece);
 
   // The piece's bytes as they stand in the book when that is already the file's form.
   std::string_view in_place(const Piece& piece) const;
@@ -63,8 +68,10 @@ class DiskSink : public PieceSink {
       next_copy_;  // next "(n)" to try per target
   std::unordered_set<std::filesystem::path::string_type> folders_made_;
   std::string buffer_;       // the piece's bytes, reused from piece to piece
-  std::string last_folder_;  // the folder of the piece before, code page 936
-  std::filesystem::path::string_type last_folder_native_;
+  std::string last_folder_;  // the folder names of the piece before, as given
+  std::filesystem::path::string_type last_folder_native_;  // ... as named on disk
+  std::string last_folder_shown_;                          // ... as named on disk, code page 936
+  bool last_folder_plain_ = true;  // every component of it passed the writer's check
 };
 
 }  // namespace filefg

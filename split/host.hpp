@@ -32,11 +32,16 @@ class RunHost {
   // Lets queued window events run (repaint, other handlers).
   virtual void let_events_run() {}
 
-  // The wait of the output-folder reset before it creates the folder again.
+  // The wait before the new output tree takes the place of the old one.
   virtual void pause(std::chrono::milliseconds /*ms*/) {}
 
   // Opens the output folder in the desktop shell at the normal end of a run.
   virtual void open_folder(const std::filesystem::path& /*folder*/) {}
+
+  // Asked once per body line and once more just before the new tree takes the place of
+  // the old one: true ends the run as cancelled, the previous output left as it was. It
+  // must be cheap.
+  virtual bool cancel_requested() { return false; }
 };
 
 }  // namespace filefg

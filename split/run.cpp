@@ -1,11 +1,18 @@
-// One split run from the source path to the files on disk.
+// One split run from the source path to the files on disk. The new tree is written into a
+// hidden folder beside the output folder and takes the old tree's place only when every
+// piece is written, so a run that fails, is cancelled or is killed leaves the previous
+// output as it was.
 #include "split/run.hpp"
 
-#include <cstring>
+#include <chrono>
+#include <exception>
+#include <new>
+#include <optional>
+#include <vector>
 
 #include "source/loader.hpp"
 #include "split/disk_sink.hpp"
-#include "split/resetdir.hpp"
+#include "split/file_names.hpp"
 #include "split/splitter.hpp"
 #include "text/lines.hpp"
 #include "text/literals.hpp"
@@ -14,96 +21,279 @@ namespace filefg {
 
 namespace {
 
-#ifndef _WIN32
-// How many code page 936 bytes the UTF-8 character ending at s[end-1] takes: 1 for ASCII
-// and for a character the code page lacks (it reads "?"), 2 otherwise. Sets *len to its
-// length in UTF-8 bytes.
-std::size_t cp936_width_of_last(const std::string& s, std::size_t end, std::size_t* len) {
-  std::size_t b = end - 1;
-  while (b > 0 && end - b < 4 && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80) --b;
-  *len = end - b;
-  if (*len == 1) return 1;
-  bool lossless = true;
-  (void)cp936_path(std::filesystem::path(s.substr(b, end - b)), &lossless);
-  return lossless ? 2 : 1;
-}
+using Char = std::filesystem::path::value_type;
+
+constexpr bool is_separator(Char c) {
+#ifdef _WIN32
+  return c == L'\\' || c == L'/' || c == L':';  // ':' ends a drive ("C:book.txt")
+#else
+  return c == '/';
 #endif
+}
+
+// The position just after the last separator: where the file name begins.
+std::size_t name_start(const NativeString& s) {
+  std::size_t i = s.size();
+  while (i > 0 && !is_separator(s[i - 1])) --i;
+  return i;
+}
+
+bool ends_with_txt(const NativeString& name) {
+  if (name.size() < 4) return false;
+  const Char* e = name.data() + name.size() - 4;
+  auto lower = [](Char c) { return c >= 'A' && c <= 'Z' ? static_cast<Char>(c + 32) : c; };
+  return e[0] == '.' && lower(e[1]) == 't' && lower(e[2]) == 'x' && lower(e[3]) == 't';
+}
+
+NativeString ascii_native(std::string_view ascii) {
+  return NativeString(ascii.begin(), ascii.end());
+}
+
+// The output folder without its trailing separator, split into its folder (with its
+// separator, or empty) and its name.
+struct FolderParts {
+  NativeString dir, name;
+};
+
+FolderParts parts_of(const std::filesystem::path& output_folder) {
+  NativeString s = output_folder.native();
+  while (!s.empty() && is_separator(s.back())) s.pop_back();
+  const std::size_t at = name_start(s);
+  return {s.substr(0, at), s.substr(at)};
+}
+
+// Room kept after the hidden folders' common beginning for ".partial-" or ".old-" and a
+// process id, so that both forms of one output folder begin alike and fit.
+constexpr std::size_t kWorkTail = 32;
+
+// ".<name>": how the hidden folders of an output folder begin.
+NativeString work_prefix(const FolderParts& p) {
+  NativeString name = p.name;
+  fit_name(name, 1 + kWorkTail);
+  return ascii_native(".") + name;
+}
+
+std::filesystem::path work_folder(const std::filesystem::path& output_folder, std::string_view tag,
+                                  long pid) {
+  const FolderParts p = parts_of(output_folder);
+  return std::filesystem::path(p.dir + work_prefix(p) + ascii_native(tag) +
+                               ascii_native(std::to_string(pid)));
+}
+
+constexpr std::string_view kPartialTag = ".partial-";
+constexpr std::string_view kOldTag = ".old-";
+
+// The process id in a hidden folder's name "<prefix><tag><digits>", or nothing.
+std::optional<long> work_pid(const NativeString& name, const NativeString& prefix,
+                             std::string_view tag) {
+  const NativeString head = prefix + ascii_native(tag);
+  if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return {};
+  long pid = 0;
+  for (std::size_t i = head.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 99999999) return {};
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
+class Run {
+ public:
+  Run(const RunInputs& in, RunHost& host)
+      : in_(in), host_(host), fs_(in.fs ? *in.fs : native_fs()) {}
+
+  RunResult go() {
+    try {
+      body();
+    } catch (const std::bad_alloc&) {
+      discard_partial();
+      fail(RunStatus::out_of_memory,
+           cannot_write(shown_folder(), std::make_error_code(std::errc::not_enough_memory)));
+    } catch (const std::exception& e) {
+      discard_partial();
+      fail(RunStatus::write_failed,
+           std::string(lit::kMsgCannotWrite) + shown_folder() + "\n" + e.what());
+    } catch (...) {
+      discard_partial();
+      fail(RunStatus::write_failed,
+           cannot_write(shown_folder(), std::make_error_code(std::errc::io_error)));
+    }
+    return result_;
+  }
+
+ private:
+  void body() {
+    // Nothing is touched before the inputs are known to be good.
+    switch (in_.source.empty() ? FileKind::none : fs_.kind(in_.source)) {
+      case FileKind::none:
+        return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
+      case FileKind::regular:
+        break;
+      case FileKind::folder:
+      case FileKind::other:
+        return fail(RunStatus::source_not_regular,
+                    std::string(lit::kMsgSourceNotRegular) + cp936_path(in_.source));
+    }
+    if (in_.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
+    result_.output_folder = output_folder_for(in_.source);
+
+    LoadResult loaded = loadsource(in_.source, fs_);
+    if (loaded.status == LoadStatus::missing)
+      return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
+    if (loaded.status == LoadStatus::unreadable)
+      return fail(RunStatus::source_unreadable,
+                  std::string(lit::kMsgSourceUnreadable) + cp936_path(in_.source));
+
+    const FolderParts parts = parts_of(result_.output_folder);
+    final_ = std::filesystem::path(parts.dir + parts.name);
+    remove_leftovers(parts);
+
+    const long pid = current_process_id();
+    partial_ = work_folder(result_.output_folder, kPartialTag, pid);
+    (void)fs_.remove_tree(partial_);  // left by an earlier process of this id
+    partial_made_ = true;
+    if (const std::error_code ec = fs_.create_dirs(partial_))
+      return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), ec));
+
+    // Every "?" becomes a blank: no "?" is left in any piece, title or name. A "?" byte is
+    // never part of a double-byte character, so replacing the bytes in place gives what
+    // the character-aware replace-all gives. The line list ends the text at its first zero
+    // byte.
+    std::vector<unsigned char> heads;
+    const std::vector<std::string_view> lines =
+        split_lines_replacing(loaded.text, '?', ' ', &heads);
+
+    DiskSink sink(fs_, std::filesystem::path(partial_.native() + sep()), loaded.text,
+                  result_.output_folder);
+    const SplitOutcome outcome =
+        split_book(lines, Marks{in_.mark1, in_.mark2, in_.mark3}, host_, sink, heads);
+    result_.pieces_written = outcome.pieces_written;
+    if (outcome.cancelled) return cancel();
+    if (!outcome.completed) {
+      const std::string& target =
+          outcome.failed_target.empty() ? shown_folder() : outcome.failed_target;
+      return fail_discarding(
+          outcome.out_of_memory ? RunStatus::out_of_memory : RunStatus::write_failed,
+          std::string(lit::kMsgCannotWrite) + target + "\n" + outcome.failed_reason);
+    }
+
+    if (in_.reset_mode == ResetMode::create_after_pause) {
+      host_.pause(std::chrono::milliseconds(1000));
+      host_.let_events_run();
+    }
+    if (host_.cancel_requested()) return cancel();
+
+    std::filesystem::path old;  // where the previous tree lies once the new one is in place
+    if (const std::error_code ec = swap_in(pid, old))
+      return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), ec));
+    partial_made_ = false;
+
+    host_.hide_progress();
+    host_.open_folder(result_.output_folder);
+    // The previous tree goes last, with the window answering meanwhile: a tree of tens of
+    // thousands of files takes seconds to delete.
+    if (!old.empty()) (void)fs_.remove_tree(old, [this] { host_.let_events_run(); });
+  }
+
+  // Puts the finished hidden tree in the output folder's place. When a folder (or a link to
+  // one) is there, the two trade places in one step where the file system can, else the old
+  // one is renamed aside first; `old` is then where it lies. Anything else in the way (a
+  // file, a dangling link) is not ours to remove, and the rename fails.
+  std::error_code swap_in(long pid, std::filesystem::path& old) {
+    if (fs_.kind(final_) != FileKind::folder) return fs_.rename(partial_, final_);
+    std::error_code ec = fs_.exchange(partial_, final_);
+    if (!ec) {
+      old = partial_;
+      return {};
+    }
+    if (ec != std::errc::operation_not_supported) return ec;
+    const std::filesystem::path aside = work_folder(result_.output_folder, kOldTag, pid);
+    (void)fs_.remove_tree(aside);
+    if ((ec = fs_.rename(final_, aside))) return ec;
+    if ((ec = fs_.rename(partial_, final_))) {
+      (void)fs_.rename(aside, final_);  // the previous tree back in its place
+      return ec;
+    }
+    old = aside;
+    return {};
+  }
+
+  // Hidden folders that an earlier run of this book left when it was killed. A tree renamed
+  // aside while the output folder is missing is the previous output: it goes back.
+  void remove_leftovers(const FolderParts& parts) {
+    const NativeString prefix = work_prefix(parts);
+    std::error_code ec;
+    const std::filesystem::path dir =
+        parts.dir.empty() ? std::filesystem::path(".") : std::filesystem::path(parts.dir);
+    for (const std::filesystem::path& name : fs_.list_folder(dir, ec)) {
+      const NativeString& n = name.native();
+      const std::optional<long> partial = work_pid(n, prefix, kPartialTag);
+      const std::optional<long> old = work_pid(n, prefix, kOldTag);
+      const std::optional<long> pid = partial ? partial : old;
+      if (!pid || (*pid != current_process_id() && process_running(*pid))) continue;
+      const std::filesystem::path p(parts.dir + n);
+      if (old && fs_.kind(final_) == FileKind::none && !fs_.rename(p, final_)) continue;
+      (void)fs_.remove_tree(p);
+    }
+  }
+
+  void cancel() {
+    discard_partial();
+    result_.status = RunStatus::cancelled;
+  }
+
+  void discard_partial() {
+    if (!partial_made_) return;
+    partial_made_ = false;
+    (void)fs_.remove_tree(partial_);
+  }
+
+  void fail(RunStatus status, std::string message) {
+    result_.status = status;
+    result_.message = std::move(message);
+    host_.message(result_.message);
+  }
+
+  void fail_discarding(RunStatus status, std::string message) {
+    discard_partial();
+    fail(status, std::move(message));
+  }
+
+  static std::string cannot_write(const std::string& target, const std::error_code& ec) {
+    return std::string(lit::kMsgCannotWrite) + target + "\n" + error_text(ec);
+  }
+
+  std::string shown_folder() const { return cp936_path(result_.output_folder); }
+
+  static NativeString sep() { return NativeString(1, std::filesystem::path::preferred_separator); }
+
+  const RunInputs& in_;
+  RunHost& host_;
+  FileSystem& fs_;
+  RunResult result_;
+  std::filesystem::path final_;    // the output folder, without its trailing separator
+  std::filesystem::path partial_;  // the hidden folder the new tree is written into
+  bool partial_made_ = false;
+};
 
 }  // namespace
 
 std::filesystem::path output_folder_for(const std::filesystem::path& source) {
-  bool lossless = true;
-  std::string s = cp936_path(source, &lossless);
-  if (lossless) {
-    s.resize(s.size() >= 4 ? s.size() - 4 : 0);
-    s += lit::kOutputSuffix;
-    s += kSeparator;
-    return native_path(s);
-  }
-#ifdef _WIN32
-  // A Windows path always has a code page 936 form with "?" in place of what it lacks.
-  s.resize(s.size() >= 4 ? s.size() - 4 : 0);
-  s += lit::kOutputSuffix;
-  s += kSeparator;
-  return native_path(s);
-#else
-  // The path holds characters without a code page 936 form: cut the same four bytes'
-  // worth of characters from the native path, so that the folder still lies beside the
-  // source under the source's own name.
-  std::string n = source.native();
-  std::size_t removed = 0;
-  while (!n.empty() && removed < 4) {
-    std::size_t len = 0;
-    removed += cp936_width_of_last(n, n.size(), &len);
-    n.resize(n.size() - len);
-  }
-  return std::filesystem::path(n + native_path(lit::kOutputSuffix).native() + kSeparator);
-#endif
+  const NativeString& s = source.native();
+  const std::size_t at = name_start(s);
+  NativeString name = s.substr(at);
+  if (ends_with_txt(name)) name.resize(name.size() - 4);
+  const NativeString suffix = native_path(lit::kOutputSuffix).native();
+  fit_name(name, suffix.size());
+  return std::filesystem::path(s.substr(0, at) + name + suffix +
+                               std::filesystem::path::preferred_separator);
+}
+
+std::filesystem::path partial_folder_for(const std::filesystem::path& output_folder, long pid) {
+  return work_folder(output_folder, kPartialTag, pid);
 }
 
 RunResult run_split(const RunInputs& in, RunHost& host) {
-  FileSystem& fs = in.fs ? *in.fs : native_fs();
-  RunResult result;
-  auto fail = [&](RunStatus status, std::string message) {
-    result.status = status;
-    result.message = std::move(message);
-    host.message(result.message);
-    return result;
-  };
-
-  if (in.source.empty() || !fs.file_exists(in.source))
-    return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
-  result.output_folder = output_folder_for(in.source);
-
-  // The book is read before the output folder is reset, so that a book that cannot be
-  // read leaves the output of an earlier run untouched.
-  LoadResult loaded = loadsource(in.source, fs);
-  if (loaded.status == LoadStatus::missing)
-    return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
-  if (loaded.status == LoadStatus::unreadable)
-    return fail(RunStatus::source_unreadable,
-                std::string(lit::kMsgSourceUnreadable) + cp936_path(in.source));
-
-  resetdir(result.output_folder, in.reset_mode, &host, fs);
-  (void)fs.create_dirs(result.output_folder);
-
-  // Every "?" becomes a blank: no "?" is left in any piece, title or name. A "?" byte is
-  // never part of a double-byte character, so replacing the bytes in place gives what the
-  // character-aware replace-all gives. The line list ends the text at its first zero byte.
-  std::vector<unsigned char> heads;
-  const std::vector<std::string_view> lines = split_lines_replacing(loaded.text, '?', ' ', &heads);
-
-  if (in.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
-
-  DiskSink sink(fs, result.output_folder, loaded.text);
-  const SplitOutcome outcome =
-      split_book(lines, Marks{in.mark1, in.mark2, in.mark3}, host, sink, heads);
-  result.pieces_written = outcome.pieces_written;
-  if (!outcome.completed) return fail(RunStatus::write_failed, outcome.failed_target);
-
-  host.hide_progress();
-  host.open_folder(result.output_folder);
-  return result;
+  return Run(in, host).go();
 }
 
 }  // namespace filefg

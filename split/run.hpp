@@ -1,6 +1,7 @@
-// One split run: source check, output-folder reset, loading, preamble, body, last piece,
-// opening of the folder. Inputs come as a plain value; everything the user sees goes
-// through the RunHost.
+// One split run: the checks of the inputs, loading, preamble, body, last piece, and the
+// new output tree put in the place of the old one. Inputs come as a plain value;
+// everything the user sees goes through the RunHost, and every way a run can end is a
+// RunStatus: nothing is thrown out of run_split.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,6 @@
 #include <string>
 
 #include "platform/fs.hpp"
-#include "split/error.hpp"
 #include "split/host.hpp"
 #include "split/pieces.hpp"
 #include "split/resetdir.hpp"
@@ -20,30 +20,42 @@ struct RunInputs {
   std::string mark1;             // code page 936; must not be empty
   std::string mark2;             // empty: no level-2 headings
   std::string mark3;             // rule list; empty: no level-3 headings
+  // create_after_pause: wait a second before the new tree takes the old one's place;
+  // create_at_once: no wait.
   ResetMode reset_mode = ResetMode::create_after_pause;
   FileSystem* fs = nullptr;  // null: the real file system
 };
 
 enum class RunStatus {
-  done,               // every piece written, folder opened
-  source_missing,     // "源文件不存在，请先选择源文件!"
-  source_unreadable,  // "无法读取源文件：" and the path
-  mark1_empty,        // "特征标志1不能为空!"
-  write_failed,       // the target path of the piece that failed
+  done,                // every piece written, the new tree in place, the folder opened
+  cancelled,           // the host asked to stop; the previous output is as it was
+  source_missing,      // "源文件不存在，请先选择源文件!"
+  source_not_regular,  // "源文件不是普通文件：" and the path
+  source_unreadable,   // "无法读取源文件：" and the path
+  mark1_empty,         // "特征标志1不能为空!"
+  write_failed,        // "无法写入文件：", the path of the piece (or folder) and the reason
+  out_of_memory,       // the same text, with the system's reason for exhausted memory
 };
 
 struct RunResult {
   RunStatus status = RunStatus::done;
-  std::filesystem::path output_folder;
-  std::size_t pieces_written = 0;  // the preamble included
-  std::string message;             // what the host was shown, code page 936; empty on done
+  std::filesystem::path output_folder;  // ends with a separator
+  std::size_t pieces_written = 0;       // the preamble included
+  std::string message;                  // what the host was shown, code page 936; empty on
+                                        // done and cancelled
 };
 
-// The output folder of a source: the path less its last four bytes (in code page 936)
-// followed by "分割数据" and the separator.
+// The output folder of a source: beside the source, in its own folder, named after the
+// source's file name less a final ".txt" (any case), followed by "分割数据" and the
+// separator.
 std::filesystem::path output_folder_for(const std::filesystem::path& source);
 
-// Runs the split. Throws Error only for the preamble that cannot be written.
+// The hidden folder a run of that output folder writes into before the new tree takes the
+// old one's place: ".<name>.partial-<pid>" beside it. The next run of the same book
+// removes one that a run killed part-way left behind.
+std::filesystem::path partial_folder_for(const std::filesystem::path& output_folder, long pid);
+
+// Runs the split. Never throws.
 RunResult run_split(const RunInputs& in, RunHost& host);
 
 }  // namespace filefg

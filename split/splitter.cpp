@@ -2,12 +2,14 @@
 #include "split/splitter.hpp"
 
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
 #include "heading/numbering.hpp"
-#include "split/error.hpp"
+#include "platform/fs.hpp"
 #include "split/names.hpp"
 #include "text/bytes.hpp"
 #include "text/literals.hpp"
@@ -74,28 +76,38 @@ class BookSplitter {
     host_.show_progress();
     host_.progress_text(lit::kProgressStartMark);
     host_.let_events_run();
-    preamble();
-    host_.progress_text(lit::kProgressBody);
-    host_.let_events_run();
-    piece_first_ = body_start_;
     try {
+      if (!preamble()) return outcome_;
+      host_.progress_text(lit::kProgressBody);
+      host_.let_events_run();
+      piece_first_ = body_start_;
       for (std::size_t i = body_start_; i < lines_.size(); ++i) {
         if (!body_line(i)) return outcome_;
       }
       // After the last line the collected piece is written whenever it holds a line, so
       // the end of a book never vanishes.
       if (piece_first_ < lines_.size()) write_piece(lines_.size());
-    } catch (const Error&) {
-      throw;
-    } catch (const std::exception&) {
-      outcome_.completed = false;
-      outcome_.failed_target = target_;
+    } catch (const std::bad_alloc&) {
+      failed(target_, error_text(std::make_error_code(std::errc::not_enough_memory)));
+      outcome_.out_of_memory = true;
+    } catch (const std::length_error&) {
+      failed(target_, error_text(std::make_error_code(std::errc::not_enough_memory)));
+      outcome_.out_of_memory = true;
+    } catch (const std::exception& e) {
+      failed(target_, e.what());
     }
     return outcome_;
   }
 
  private:
-  void preamble() {
+  void failed(std::string target, std::string reason) {
+    outcome_.completed = false;
+    outcome_.failed_target = std::move(target);
+    outcome_.failed_reason = std::move(reason);
+  }
+
+  // False when the preamble could not be written.
+  bool preamble() {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       const std::string_view line = lines_[i];
       if (piece_title_.empty() && !line.empty()) piece_title_ = line;
@@ -109,24 +121,29 @@ class BookSplitter {
         WriteResult w = sink_.write(p);
         target_ = w.target;
         if (!w.ok) {
-          std::string text(lit::kMsgCannotCreate);
-          text += " \"" + w.target + "\"";
-          if (!w.error.empty()) text += ": " + w.error;
-          throw Error(text);
+          failed(std::move(w.target), std::move(w.error));
+          return false;
         }
         ++outcome_.pieces_written;
         body_start_ = i + 1;
-        return;
+        return true;
       }
     }
     body_start_ = 0;
+    return true;
   }
 
-  // Takes line i; false when a piece could not be written and the split ends.
+  // Takes line i; false when a piece could not be written or the host cancelled, and the
+  // split ends.
   bool body_line(std::size_t i) {
     const std::string_view raw = lines_[i];
     host_.line_progress(i, lines_.size(), raw);
     host_.let_events_run();
+    if (host_.cancel_requested()) {
+      outcome_.completed = false;
+      outcome_.cancelled = true;
+      return false;
+    }
 
     // Most lines of a book are turned away by their first byte before any mark is tried.
     if (!heads_.empty() && !heading_starts_[heads_[i]]) {
@@ -192,8 +209,7 @@ class BookSplitter {
     WriteResult w = sink_.write(p);
     target_ = w.target;
     if (!w.ok) {
-      outcome_.completed = false;
-      outcome_.failed_target = w.target;
+      failed(std::move(w.target), std::move(w.error));
       return false;
     }
     ++outcome_.pieces_written;

@@ -16,8 +16,11 @@ inline constexpr std::string_view kMsgMark1Empty =
     "1\xB2\xBB\xC4\xDC\xCE\xAA\xBF\xD5!"sv;  // 特征标志1不能为空!
 inline constexpr std::string_view kMsgSourceUnreadable =
     "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xD4\xB4\xCE\xC4\xBC\xFE\xA3\xBA"sv;  // 无法读取源文件：
-inline constexpr std::string_view kMsgCannotCreate =
-    "\xCE\xDE\xB7\xA8\xB4\xB4\xBD\xA8\xCE\xC4\xBC\xFE"sv;  // 无法创建文件
+inline constexpr std::string_view kMsgSourceNotRegular =
+    "\xD4\xB4\xCE\xC4\xBC\xFE\xB2\xBB\xCA\xC7\xC6\xD5\xCD\xA8\xCE\xC4\xBC\xFE\xA3\xBA"sv;  // 源文件不是普通文件：
+inline constexpr std::string_view kMsgCannotWrite =
+    "\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xCE\xC4\xBC\xFE\xA3\xBA"sv;    // 无法写入文件：
+inline constexpr std::string_view kUntitled = "\xCE\xDE\xCC\xE2"sv;  // 无题
 inline constexpr std::string_view kProgressStartMark =
     "\xD5\xFD\xD4\xDA\xB4\xA6\xC0\xED\xC6\xF0\xCA\xBC\xB1\xEA\xD6\xBE..."sv;  // 正在处理起始标志...
 inline constexpr std::string_view kProgressBody =

@@ -205,9 +205,14 @@ class RunTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w()));
     bool closed_at_once = true;
     bool visible_at_end = false;
+    // The request comes in the wait before the new tree takes its place, or, when a write
+    // fails before that, while the failure is shown.
     desktop_.on_pause = [&] { closed_at_once = w()->close(); };
     desktop_.on_open = [&] { visible_at_end = w()->isVisible(); };
-    desktop_.on_message = [&] { visible_at_end = w()->isVisible(); };
+    desktop_.on_message = [&] {
+      closed_at_once = w()->close();
+      visible_at_end = w()->isVisible();
+    };
 
     // The run is started from the event loop, as a click starts it; the loop ends when the
     // last window has closed (the guard ends it otherwise, with another code).
@@ -224,7 +229,8 @@ class RunTest : public QObject {
     QCOMPARE(desktop_.opened.size(), std::size_t{fails ? 0u : 1u});
     QCOMPARE(desktop_.messages.size(), std::size_t{fails ? 1u : 0u});
     QVERIFY(!w()->isVisible());
-    QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{fails ? 3u : 4u});
+    QCOMPARE(fs::exists(output()), !fails);
+    if (!fails) QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{4});
   }
 
   void closeWhenIdle() {
@@ -233,23 +239,28 @@ class RunTest : public QObject {
     QVERIFY(!w()->isVisible());
   }
 
-  // A run that ends with a failure after the panel was shown: the message comes while the
-  // panel still covers the inputs; once it is closed the panel goes, the pieces written
-  // before stay, and another run can start.
+  // A run that ends with a failure after the panel was shown: the message, with the path of
+  // the piece and the system's reason, comes while the panel still covers the inputs; once
+  // it is closed the panel goes, the previous output is as it was, and another run can
+  // start.
   void failedRun_data() {
     QTest::addColumn<QString>("failing");
-    QTest::addColumn<QString>("message");  // "" : the message names the file itself
-    QTest::addColumn<int>("left");
-    QTest::newRow("preamble") << QStringLiteral("演义.txt") << QStringLiteral("无法创建文件") << 0;
-    QTest::newRow("first chapter") << QStringLiteral("第一章 开端.txt") << QString() << 1;
-    QTest::newRow("last chapter") << QStringLiteral("第二章 结局.txt") << QString() << 3;
+    QTest::addColumn<QString>("label");  // the progress text while the message is shown
+    QTest::newRow("preamble") << QStringLiteral("演义.txt")
+                              << QStringLiteral("正在处理起始标志...");
+    QTest::newRow("first chapter") << QStringLiteral("第一章 开端.txt") << QString();
+    QTest::newRow("last chapter") << QStringLiteral("第二章 结局.txt") << QString();
   }
   void failedRun() {
     QFETCH(QString, failing);
-    QFETCH(QString, message);
-    QFETCH(int, left);
+    QFETCH(QString, label);
     write_book();
     w()->CheckBox1->setChecked(false);
+    w()->Button16Click();  // the previous output
+    const auto previous = filefg::test::read_tree(output());
+    QCOMPARE(previous.size(), std::size_t{4});
+    QCOMPARE(desktop_.opened.size(), std::size_t{1});
+
     FailingFs failing_fs(failing.toStdString());
     w()->fs = &failing_fs;
     bool panel_during_message = false;
@@ -264,23 +275,22 @@ class RunTest : public QObject {
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     const QString text = desktop_.messages[0].text;
     QCOMPARE(desktop_.messages[0].caption, QStringLiteral("提示"));
-    if (message.isEmpty()) {
-      // The target path of the piece that could not be written.
-      QVERIFY2(text.startsWith(q(output())) && text.endsWith(failing), qPrintable(text));
-    } else {
-      QVERIFY2(text.startsWith(message) && text.contains(failing), qPrintable(text));
-      QCOMPARE(label_during_message, QStringLiteral("正在处理起始标志..."));
-    }
+    const QString reason =
+        QString::fromStdString(std::make_error_code(std::errc::no_space_on_device).message());
+    QVERIFY2(text.startsWith(QStringLiteral("无法写入文件：") + q(output())) &&
+                 text.endsWith(failing + QLatin1Char('\n') + reason),
+             qPrintable(text));
+    if (!label.isEmpty()) QCOMPARE(label_during_message, label);
     QVERIFY(panel_during_message);
     QVERIFY(!w()->Panel1->isVisible());
-    QVERIFY(desktop_.opened.empty());
-    QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t(left));
+    QCOMPARE(desktop_.opened.size(), std::size_t{1});
+    QCOMPARE(filefg::test::read_tree(output()), previous);
 
     w()->fs = nullptr;
     desktop_.on_message = nullptr;
     w()->Button16Click();
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
-    QCOMPARE(desktop_.opened.size(), std::size_t{1});
+    QCOMPARE(desktop_.opened.size(), std::size_t{2});
     QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{4});
   }
 
@@ -289,7 +299,8 @@ class RunTest : public QObject {
   void numberingReadDuringRun() {
     write_book();
     w()->CheckBox1->setChecked(false);
-    desktop_.on_pause = [&] { w()->CheckBox1->setChecked(true); };
+    // The switch comes with the first events the run lets run, after it has started.
+    QTimer::singleShot(0, w(), [this] { w()->CheckBox1->setChecked(true); });
     w()->Button16Click();
     QVERIFY(filefg::test::read_tree(output()).count("第一卷 天下/第001章 开端.txt"));
   }

@@ -47,9 +47,19 @@ class FaultyFs : public FileSystem {
     if (!ec) written.emplace_back(p, std::string(bytes));
     return ec;
   }
-  std::error_code remove_tree(const fs::path& p) override {
+  std::error_code remove_tree(const fs::path& p, const std::function<void()>& tick) override {
     touched.push_back(p);
-    return FileSystem::remove_tree(p);
+    return FileSystem::remove_tree(p, tick);
+  }
+  std::error_code rename(const fs::path& from, const fs::path& to) override {
+    touched.push_back(from);
+    touched.push_back(to);
+    return FileSystem::rename(from, to);
+  }
+  std::error_code exchange(const fs::path& a, const fs::path& b) override {
+    touched.push_back(a);
+    touched.push_back(b);
+    return FileSystem::exchange(a, b);
   }
 };
 

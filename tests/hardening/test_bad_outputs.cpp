@@ -1,11 +1,12 @@
 // Output that cannot be made: a file where the output folder should be, folders that
 // cannot be created, writes that fail (injected, a real full disk), names longer than
 // the file system allows, and symbolic links at or inside the output folder. The user is
-// always told which piece failed, pieces written before stay whole, nothing half-written
-// is left, and nothing outside the output folder is touched.
+// always told which piece failed and why, the previous output stays as it was, nothing
+// half-written is left, and nothing outside the output folder is touched.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -57,9 +58,22 @@ RunInputs inputs(const fs::path& source, FileSystem* fs = nullptr) {
   return in;
 }
 
-// The message of a failed write: the target path in code page 936.
-std::string target(const fs::path& out, const std::string& utf8_relative) {
-  return cp936_path(out) + "/" + G(utf8_relative);
+// The message of a failed write: the target path in code page 936 and the reason.
+std::string target(const fs::path& out, const std::string& utf8_relative, int err) {
+  return G("无法写入文件：") + cp936_path(out) + "/" + G(utf8_relative) + "\n" +
+         std::generic_category().message(err);
+}
+
+// An earlier run's output in `out`, which a failed run must leave as it is.
+void make_old_output(const fs::path& out) {
+  fs::create_directories(out / "old");
+  test::write_bytes(out / "old" / "x.txt", "old");
+}
+
+std::vector<std::string> tree_names(const fs::path& out) {
+  std::vector<std::string> left;
+  for (const auto& [name, bytes] : test::read_tree(out)) left.push_back(name);
+  return left;
 }
 
 // ---- Injected failures -----------------------------------------------------------------
@@ -78,54 +92,36 @@ void PrintTo(const WriteFailure& c, std::ostream* os) {
 
 class InjectedWriteFailure : public ::testing::TestWithParam<WriteFailure> {};
 
-TEST_P(InjectedWriteFailure, ShowsThePathAndKeepsEarlierPieces) {
+TEST_P(InjectedWriteFailure, ShowsThePathAndTheReasonAndKeepsThePreviousOutput) {
   const WriteFailure& c = GetParam();
   TempDir dir;
   const fs::path source = dir / "s.txt";
   test::write_bytes(source, crlf(kBook));
+  const fs::path out = output_folder_for(source);
+  make_old_output(out);
   FaultyFs fs;
   fs.fail_write_at = c.at;
   RecordingHost host;
   const RunResult r = run_split(inputs(source, &fs), host);
-  const fs::path out = output_folder_for(source);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], target(dir / "s分割数据", c.failed));
+  EXPECT_EQ(host.messages[0], target(dir / "s分割数据", c.failed, ENOSPC));
   EXPECT_EQ(r.pieces_written, c.survivors.size());
   EXPECT_TRUE(host.opened.empty()) << "a failed run opens no folder";
   EXPECT_EQ(host.hidden, 0) << "the progress stays shown";
-  std::vector<std::string> left;
-  for (const auto& [name, bytes] : test::read_tree(out)) left.push_back(name);
-  EXPECT_EQ(left, c.survivors);
+  EXPECT_EQ(tree_names(out), std::vector<std::string>{"old/x.txt"});
   EXPECT_EQ(fs.writes, c.at + 1) << "nothing is written after the failure";
+  EXPECT_TRUE(test::strays(dir.path(), out, {source}).empty()) << "the hidden folder is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, InjectedWriteFailure,
     ::testing::Values(
-        WriteFailure{1, "第一卷 甲.txt", {"书.txt"}},
+        WriteFailure{0, "书.txt", {}}, WriteFailure{1, "第一卷 甲.txt", {"书.txt"}},
         WriteFailure{2, "第一卷 甲/第一章 子.txt", {"书.txt", "第一卷 甲.txt"}},
         WriteFailure{3, "第二卷 乙.txt", {"书.txt", "第一卷 甲.txt", "第一卷 甲/第一章 子.txt"}}));
 
-TEST(InjectedFailure, PreambleThatCannotBeWrittenEndsTheRunWithItsPath) {
-  TempDir dir;
-  const fs::path source = dir / "s.txt";
-  test::write_bytes(source, crlf(kBook));
-  FaultyFs fs;
-  fs.fail_write_at = 0;
-  RecordingHost host;
-  try {
-    run_split(inputs(source, &fs), host);
-    ADD_FAILURE() << "the run went on";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find(target(dir / "s分割数据", "书.txt")), std::string::npos)
-        << e.what();
-  }
-  EXPECT_EQ(fs.writes, 1);
-  EXPECT_TRUE(test::read_tree(output_folder_for(source)).empty());
-}
-
-TEST(InjectedFailure, OutputFolderThatCannotBeCreatedFailsTheFirstWrite) {
+TEST(InjectedFailure, OutputFolderThatCannotBeCreatedFailsWithItsPath) {
   TempDir dir;
   const fs::path source = dir / "s.txt";
   test::write_bytes(source, crlf(kBodyOnly));
@@ -135,9 +131,12 @@ TEST(InjectedFailure, OutputFolderThatCannotBeCreatedFailsTheFirstWrite) {
   const RunResult r = run_split(inputs(source, &fs), host);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], target(dir / "s分割数据", "第一卷 甲.txt"));
+  EXPECT_EQ(host.messages[0], G("无法写入文件：") + cp936_path(dir / "s分割数据/") + "\n" +
+                                  std::generic_category().message(EACCES));
   EXPECT_EQ(r.pieces_written, 0u);
+  EXPECT_EQ(fs.writes, 0);
   EXPECT_FALSE(fs::exists(dir / "s分割数据"));
+  EXPECT_TRUE(test::strays(dir.path(), dir / "none", {source}).empty());
 }
 
 TEST(InjectedFailure, VolumeFolderThatCannotBeCreatedFailsItsFirstPiece) {
@@ -146,22 +145,22 @@ TEST(InjectedFailure, VolumeFolderThatCannotBeCreatedFailsItsFirstPiece) {
   test::write_bytes(source, crlf(kBook));
   FaultyFs fs;
   const fs::path out = output_folder_for(source);
+  const fs::path partial = partial_folder_for(out, ::getpid());
   fs.refuse_dir = [&](const fs::path& p) {
-    return !test::inside(out, p);
-  };  // all but the output folder
+    return test::inside(p, partial) && p != partial;
+  };  // every folder below the one written into
   RecordingHost host;
   const RunResult r = run_split(inputs(source, &fs), host);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], target(dir / "s分割数据", "第一卷 甲/第一章 子.txt"));
-  std::vector<std::string> left;
-  for (const auto& [name, bytes] : test::read_tree(out)) left.push_back(name);
-  EXPECT_EQ(left, (std::vector<std::string>{"书.txt", "第一卷 甲.txt"}));
+  EXPECT_EQ(host.messages[0], target(dir / "s分割数据", "第一卷 甲/第一章 子.txt", ENOENT));
+  EXPECT_EQ(r.pieces_written, 2u);
+  EXPECT_TRUE(test::strays(dir.path(), dir / "none", {source}).empty());
 }
 
 // ---- A file where the output folder should be ------------------------------------------
 
-TEST(OccupiedOutput, FileInPlaceOfTheFolderIsKeptAndTheFirstWriteFails) {
+TEST(OccupiedOutput, FileInPlaceOfTheFolderIsKeptAndTheRunFails) {
   for (const bool preamble : {true, false}) {
     SCOPED_TRACE(preamble ? "with a preamble" : "body only");
     TempDir dir, logs;
@@ -169,25 +168,19 @@ TEST(OccupiedOutput, FileInPlaceOfTheFolderIsKeptAndTheFirstWriteFails) {
     test::write_bytes(source, crlf(preamble ? kBook : kBodyOnly));
     const fs::path out = dir / "s分割数据";
     test::write_bytes(out, "not a folder");
-    const std::string first = target(out, preamble ? "书.txt" : "第一卷 甲.txt");
 
     RecordingHost host;
-    if (preamble) {
-      EXPECT_THROW(run_split(inputs(source), host), Error);
-    } else {
-      const RunResult r = run_split(inputs(source), host);
-      EXPECT_EQ(r.status, RunStatus::write_failed);
-      ASSERT_EQ(host.messages.size(), 1u);
-      EXPECT_EQ(host.messages[0], first);
-    }
+    const RunResult r = run_split(inputs(source), host);
+    EXPECT_EQ(r.status, RunStatus::write_failed);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind(G("无法写入文件：") + cp936_path(out) + "/\n", 0), 0u);
     EXPECT_EQ(test::read_bytes(out), "not a folder");
+    EXPECT_TRUE(test::strays(dir.path(), dir / "none", {source, out}).empty());
 
     const Cli o = run_cli(logs.path(), source);
     EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.out, "");
-    const std::string shown = out.string() + "/" + (preamble ? "书.txt" : "第一卷 甲.txt");
-    EXPECT_NE(o.err.find(shown), std::string::npos) << o.err;
-    EXPECT_EQ(o.err.rfind("filefg: ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.rfind("filefg: 无法写入文件：" + out.string() + "/: ", 0), 0u) << o.err;
     EXPECT_EQ(test::read_bytes(out), "not a folder");
     EXPECT_TRUE(test::strays(dir.path(), dir / "none", {source, out}).empty());
   }
@@ -195,23 +188,23 @@ TEST(OccupiedOutput, FileInPlaceOfTheFolderIsKeptAndTheFirstWriteFails) {
 
 // ---- Names longer than the file system takes -------------------------------------------
 
-TEST(LongNames, PieceOrFolderNameTooLongShowsThePathAndKeepsEarlierPieces) {
+TEST(LongNames, PieceOrFolderNameTooLongIsShortenedAndTheRunGoesOn) {
   const std::string long_name(300, 'n');
+  // 255 bytes: "第二卷 " is 10 bytes of UTF-8, then the n's, then ".txt" for a file.
+  const std::string file = "第二卷 " + std::string(255 - 10 - 4, 'n') + ".txt";
+  const std::string folder = "第二卷 " + std::string(255 - 10, 'n');
   struct Case {
     const char* what;
     std::vector<std::string> book;
-    std::string failed;
-    std::vector<std::string> survivors;
+    std::vector<std::string> tree;
   } cases[] = {
       {"piece name",
        {"书", "////", "第一卷 甲", "a", "b", "第二卷 " + long_name, "c", "d", "第三卷 丙", "e",
         "f"},
-       "第二卷 " + long_name + ".txt",
-       {"书.txt", "第一卷 甲.txt"}},
+       {"书.txt", "第一卷 甲.txt", "第三卷 丙.txt", file}},
       {"folder name",
        {"书", "////", "第一卷 甲", "a", "b", "第二卷 " + long_name, "第一章 子", "c", "d"},
-       "第二卷 " + long_name + "/第一章 子.txt",
-       {"书.txt", "第一卷 甲.txt"}},
+       {"书.txt", "第一卷 甲.txt", folder + "/第一章 子.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,17 +214,14 @@ TEST(LongNames, PieceOrFolderNameTooLongShowsThePathAndKeepsEarlierPieces) {
     const fs::path out = output_folder_for(source);
     RecordingHost host;
     const RunResult r = run_split(inputs(source), host);
-    EXPECT_EQ(r.status, RunStatus::write_failed);
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], target(dir / "s分割数据", c.failed));
-    std::vector<std::string> left;
-    for (const auto& [name, bytes] : test::read_tree(out)) left.push_back(name);
-    EXPECT_EQ(left, c.survivors);
+    EXPECT_EQ(r.status, RunStatus::done) << r.message;
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(tree_names(out), c.tree);
 
     const Cli o = run_cli(logs.path(), source);
-    EXPECT_EQ(o.code, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "filefg: " + (dir / "s分割数据").string() + "/" + c.failed + "\n");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(tree_names(out), c.tree);
   }
 }
 
@@ -266,12 +256,13 @@ std::string big_book() {
   return book;
 }
 
-TEST_F(FullDisk, FailedWriteIsShownAndLeavesNoPartialFile) {
+TEST_F(FullDisk, FailedWriteIsShownWithItsReasonAndLeavesThePreviousOutput) {
   const fs::path source = disk_ / "s.txt";
   const std::string book = big_book();
   test::write_bytes(source, book);
   ASSERT_EQ(fs::file_size(source), book.size()) << "the book itself must fit";
   const fs::path out = output_folder_for(source);
+  make_old_output(out);
 
   FaultyFs fs;  // fails nothing itself: it notes the writes that went through
   RecordingHost host;
@@ -279,32 +270,23 @@ TEST_F(FullDisk, FailedWriteIsShownAndLeavesNoPartialFile) {
   ASSERT_EQ(r.status, RunStatus::write_failed) << "the disk did not fill";
   ASSERT_EQ(host.messages.size(), 1u);
   const std::string failed = host.messages[0];
-  EXPECT_EQ(failed.substr(failed.size() - 4), ".txt");
+  const std::string reason = "\n" + std::generic_category().message(ENOSPC);
+  EXPECT_EQ(failed.rfind(G("无法写入文件：") + cp936_path(out), 0), 0u) << failed;
+  EXPECT_EQ(failed.substr(failed.size() - reason.size()), reason);
   EXPECT_EQ(r.pieces_written, fs.written.size());
   EXPECT_GE(fs.written.size(), 1u);
-
-  // The files on disk are exactly the writes that succeeded, each whole, and they hold a
-  // leading part of the book; the piece that failed left nothing behind.
-  const auto tree = test::read_tree(out);
-  EXPECT_EQ(tree.size(), fs.written.size());
-  std::string got;
-  for (const auto& [path, bytes] : fs.written) {
-    EXPECT_EQ(test::read_bytes(path), bytes) << path;
-    got += bytes;
-  }
-  EXPECT_EQ(book.compare(0, got.size(), got), 0);
-  bool failed_exists = false;
-  for (const auto& [name, bytes] : tree)
-    failed_exists = failed_exists || cp936_path(out / name) == failed;
-  EXPECT_FALSE(failed_exists) << "half-written piece left: " << failed;
+  EXPECT_EQ(tree_names(out), std::vector<std::string>{"old/x.txt"});
+  EXPECT_TRUE(test::strays(disk_, out, {source}).empty()) << "the hidden folder is gone";
   EXPECT_TRUE(host.opened.empty());
 
   TempDir logs;
   const Cli o = run_cli(logs.path(), source);
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err.rfind("filefg: " + out.string(), 0), 0u) << o.err;
-  EXPECT_EQ(o.err.substr(o.err.size() - 5), ".txt\n");
+  EXPECT_EQ(o.err.rfind("filefg: 无法写入文件：" + out.string(), 0), 0u) << o.err;
+  const std::string tail = ".txt: " + std::generic_category().message(ENOSPC) + "\n";
+  EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail) << o.err;
+  EXPECT_EQ(tree_names(out), std::vector<std::string>{"old/x.txt"});
 }
 
 // ---- Symbolic links --------------------------------------------------------------------
@@ -367,7 +349,9 @@ TEST(Links, DanglingOrFileLinkAsOutputFolderCreatesNothingThroughIt) {
     const RunResult r = run_split(inputs(source), host);
     EXPECT_EQ(r.status, RunStatus::write_failed) << "never a silent success";
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], target(link, "第一卷 甲.txt"));
+    EXPECT_EQ(host.messages[0].rfind(G("无法写入文件：") + cp936_path(link) + "/\n", 0), 0u)
+        << host.messages[0];
+    EXPECT_TRUE(fs::is_symlink(link));
     if (to_file)
       EXPECT_EQ(test::read_bytes(aim), "file");
     else

@@ -18,6 +18,7 @@
 #include "faults.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
+#include "platform/cp936.hpp"
 #include "split/run.hpp"
 
 namespace filefg {
@@ -99,7 +100,8 @@ std::vector<SourceCase> source_cases() {
   const std::string missing = G("源文件不存在，请先选择源文件!");
   return {
       {"missing", Kind::missing, "", 0, RunStatus::source_missing, missing, "", 1},
-      {"a folder", Kind::folder, "", 0, RunStatus::source_missing, missing, "", 1},
+      {"a folder", Kind::folder, "", 0, RunStatus::source_not_regular,
+       "@" + G("源文件不是普通文件："), "", 1},
       {"unreadable", Kind::bytes, G("第一卷\r\na\r\nb\r\n"), EIO, RunStatus::source_unreadable,
        "@" + G("无法读取源文件："), "", 1},
       {"empty", Kind::bytes, "", 0, RunStatus::done, "", "", 0},
@@ -163,7 +165,7 @@ TEST_P(BadSource, EngineShowsTheMessageAndWritesTheText) {
   }
   std::string written;
   for (const auto& [path, bytes] : fs.written) {
-    EXPECT_EQ(test::read_bytes(path), bytes) << path;
+    EXPECT_EQ(test::read_bytes(test::settled(path, dir / "s分割数据")), bytes) << path;
     written += bytes;
   }
   EXPECT_EQ(written, c.written);
@@ -197,7 +199,7 @@ TEST_P(BadSource, CommandPrintsTheMessageAndExitCode) {
     EXPECT_EQ(all.size(), c.written.size());
   } else {
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "filefg: 源文件不存在，请先选择源文件!\n");
+    EXPECT_EQ(o.err, "filefg: " + ansi_to_utf8(message_for(c.message, source)) + "\n");
     EXPECT_EQ(test::read_bytes(out / "old.txt"), "old");
   }
   EXPECT_TRUE(test::strays(dir.path(), out, {source}).empty());

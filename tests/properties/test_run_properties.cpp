@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,9 +44,19 @@ class RecordingFs : public FileSystem {
     if (!ec) written.push_back(p);
     return ec;
   }
-  std::error_code remove_tree(const fs::path& p) override {
+  std::error_code remove_tree(const fs::path& p, const std::function<void()>& tick) override {
     touched.push_back(p);
-    return FileSystem::remove_tree(p);
+    return FileSystem::remove_tree(p, tick);
+  }
+  std::error_code rename(const fs::path& from, const fs::path& to) override {
+    touched.push_back(from);
+    touched.push_back(to);
+    return FileSystem::rename(from, to);
+  }
+  std::error_code exchange(const fs::path& a, const fs::path& b) override {
+    touched.push_back(a);
+    touched.push_back(b);
+    return FileSystem::exchange(a, b);
   }
 };
 
@@ -120,7 +131,7 @@ TEST(RunProperties, FilesHoldEveryLineInBookOrder) {
     ASSERT_EQ(r.status, RunStatus::done) << r.message;
     EXPECT_EQ(r.pieces_written, rfs.written.size());
     std::string got;
-    for (const auto& p : rfs.written) got += test::read_bytes(p);
+    for (const auto& p : rfs.written) got += test::read_bytes(test::settled(p, r.output_folder));
     EXPECT_EQ(got, want);
     EXPECT_EQ(test::read_tree(r.output_folder).size(), rfs.written.size())
         << "a file was replaced by a later piece";
@@ -167,6 +178,39 @@ std::string hostile_line(BookGen& g) {
   return s;
 }
 
+// Source file names of every kind: with and without ".txt" in any case, Chinese, blanks,
+// no extension, dot files, names that end in a dot.
+std::string source_name(BookGen& g) {
+  static const std::vector<std::string> names = {"book.txt",
+                                                 "book.TXT",
+                                                 "book.Txt",
+                                                 "book.md",
+                                                 "book",
+                                                 "书.txt",
+                                                 "三国 演义.txt",
+                                                 "三国演义",
+                                                 ".txt",
+                                                 ".hidden",
+                                                 ".hidden.txt",
+                                                 "..txt",
+                                                 "a.txt.txt",
+                                                 "x.",
+                                                 "ab",
+                                                 " spaced .txt",
+                                                 "长" + std::string(80, 'n') + ".txt",
+                                                 std::string(250, 'z') + ".txt",
+                                                 "t\\xt.txt",
+                                                 "😀.txt"};
+  if (g.chance(70)) return names[static_cast<std::size_t>(g.pick(static_cast<int>(names.size())))];
+  // A random name of letters, dots, blanks and Chinese characters.
+  static const std::vector<std::string> bits = {"a", ".", " ", "书", "txt", "分割数据", "-", "TXT"};
+  std::string s;
+  for (int n = 1 + g.pick(8); n > 0; --n)
+    s += bits[static_cast<std::size_t>(g.pick(static_cast<int>(bits.size())))];
+  if (s == "." || s == ".." || s.find_first_not_of(' ') == std::string::npos) s = "b" + s;
+  return s;
+}
+
 TEST(RunProperties, NothingIsMadeOrRemovedOutsideTheOutputFolder) {
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -176,27 +220,32 @@ TEST(RunProperties, NothingIsMadeOrRemovedOutsideTheOutputFolder) {
       lines.push_back(g.chance(40) ? hostile_line(g) : g.line());
     TempDir dir;
     fs::create_directories(dir / "a" / "b");
-    const fs::path source = dir / "a" / "b" / "book.txt";
+    const std::string name = source_name(g);
+    SCOPED_TRACE("source " + name);
+    const fs::path source = dir / "a" / "b" / name;
     test::write_bytes(source, g.join(lines));
+    // An earlier run's output, which the run replaces.
+    const fs::path out = output_folder_for(source);
+    fs::create_directories(out / "old");
+    test::write_bytes(out / "old" / "x.txt", "old");
     RecordingFs rfs;
     RecordingHost host;
     host.number = g.chance(50);
     RunInputs in = inputs(source, g, &rfs);
     if (in.mark1.empty()) in.mark1 = G("第%卷");
-    RunResult r;
-    try {
-      r = run_split(in, host);
-    } catch (const Error&) {
-      // The preamble's name was refused; the run ended there.
-    }
-    const fs::path out = output_folder_for(source);
-    for (const auto& p : rfs.touched) EXPECT_TRUE(inside(p, out)) << p;
+    const RunResult r = run_split(in, host);
+    EXPECT_EQ(r.output_folder, out);
+    EXPECT_EQ(fs::path(out.native()).parent_path().parent_path(), dir / "a" / "b")
+        << "the output folder lies beside the book";
+    for (const auto& p : rfs.touched) EXPECT_TRUE(test::inside_output(p, out)) << p;
     for (auto& e : fs::recursive_directory_iterator(dir.path())) {
       const fs::path& p = e.path();
       EXPECT_FALSE(e.is_symlink()) << p;
       if (p == dir / "a" || p == dir / "a" / "b" || p == source) continue;
-      EXPECT_TRUE(inside(p, out)) << p;
+      EXPECT_TRUE(inside(p, out)) << p;  // no hidden folder is left either
     }
+    // A run that did not finish left the earlier output as it was.
+    EXPECT_EQ(fs::exists(out / "old" / "x.txt"), r.status != RunStatus::done) << r.message;
     if (HasFailure()) break;
   }
 }
@@ -223,10 +272,7 @@ TEST(RunProperties, TwoRunsOfOneBookLeaveIdenticalTrees) {
       in.reset_mode = ResetMode::create_at_once;
       RecordingHost host;
       host.number = number;
-      try {
-        run_split(in, host);
-      } catch (const Error&) {
-      }
+      run_split(in, host);
       return snapshot(folder);
     };
     TempDir one, two;

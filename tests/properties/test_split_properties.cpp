@@ -99,14 +99,8 @@ TEST(SplitProperties, AFailedWriteKeepsWhatCameBeforeAndStops) {
     sink.fail_at = g.pick(4);
     const std::vector<std::string_view> views(lines.begin(), lines.end());
     const std::size_t start = start_mark(lines);
-    bool preamble_failed = false;
-    SplitOutcome out;
-    try {
-      out = split_book(views, marks, host, sink);
-    } catch (const Error&) {
-      preamble_failed = true;
-    }
-    EXPECT_EQ(preamble_failed, sink.fail_at == 0 && start < lines.size());
+    const SplitOutcome out = split_book(views, marks, host, sink);
+    const bool preamble_fails = sink.fail_at == 0 && start < lines.size();
     std::vector<std::size_t> want;
     for (std::size_t i = 0; i < lines.size(); ++i)
       if (i != start) want.push_back(i);
@@ -114,15 +108,18 @@ TEST(SplitProperties, AFailedWriteKeepsWhatCameBeforeAndStops) {
     ASSERT_LE(got.size(), want.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
     EXPECT_LE(sink.pieces.size(), static_cast<std::size_t>(sink.fail_at));
-    if (!preamble_failed) {
-      EXPECT_EQ(out.pieces_written, sink.pieces.size());
-      if (!out.completed) {
-        EXPECT_EQ(sink.pieces.size(), static_cast<std::size_t>(sink.fail_at));
-        EXPECT_FALSE(out.failed_target.empty());
-        EXPECT_EQ(out.failed_target.substr(out.failed_target.size() - 4), ".txt");
-      } else {
-        EXPECT_EQ(got, want);
-      }
+    EXPECT_EQ(out.pieces_written, sink.pieces.size());
+    if (preamble_fails) {
+      EXPECT_FALSE(out.completed) << "the preamble failed";
+    }
+    if (!out.completed) {
+      EXPECT_FALSE(out.cancelled);
+      EXPECT_EQ(sink.pieces.size(), static_cast<std::size_t>(sink.fail_at));
+      EXPECT_FALSE(out.failed_target.empty());
+      EXPECT_EQ(out.failed_target.substr(out.failed_target.size() - 4), ".txt");
+      EXPECT_EQ(out.failed_reason, "injected");
+    } else {
+      EXPECT_EQ(got, want);
     }
     if (HasFailure()) break;
   }

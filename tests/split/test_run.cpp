@@ -2,7 +2,13 @@
 // untouched when a run ends early.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,29 +156,59 @@ TEST(Run, EmptySourceOpensAnEmptyFolder) {
   EXPECT_EQ(r.pieces_written, 0u);
 }
 
-// A run that stops before the split: the message shown and what stays on disk.
+// A run that stops before the split: the message shown and what stays on disk. The
+// earlier output is left as it was in every case, also for an empty mark 1.
+enum class Source { none, file, folder, fifo, socket };
+
 struct EarlyEnd {
   const char* what;
-  std::string book;  // empty: no source file at all
-  bool as_folder;
+  Source kind;
   std::string mark1;
   RunStatus status;
-  bool old_output_survives;
+  std::string message;  // "@": followed by the source path
 };
 
-TEST(Run, EarlyEnds) {
+TEST(Run, EarlyEndsTouchNothing) {
   const EarlyEnd cases[] = {
-      {"missing source", "", false, G("第%卷"), RunStatus::source_missing, true},
-      {"source is a folder", "", true, G("第%卷"), RunStatus::source_missing, true},
-      {"mark 1 empty", "x\r\n", false, "", RunStatus::mark1_empty, false},
+      {"missing source", Source::none, G("第%卷"), RunStatus::source_missing,
+       G("源文件不存在，请先选择源文件!")},
+      {"source is a folder", Source::folder, G("第%卷"), RunStatus::source_not_regular,
+       "@" + G("源文件不是普通文件：")},
+      {"source is a FIFO", Source::fifo, G("第%卷"), RunStatus::source_not_regular,
+       "@" + G("源文件不是普通文件：")},
+      {"source is a socket", Source::socket, G("第%卷"), RunStatus::source_not_regular,
+       "@" + G("源文件不是普通文件：")},
+      {"mark 1 empty", Source::file, "", RunStatus::mark1_empty, G("特征标志1不能为空!")},
+      {"mark 1 empty, source a folder", Source::folder, "", RunStatus::source_not_regular,
+       "@" + G("源文件不是普通文件：")},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     const auto source = dir / "s.txt";
-    if (c.as_folder)
-      std::filesystem::create_directory(source);
-    else if (!c.book.empty())
-      test::write_bytes(source, c.book);
+    switch (c.kind) {
+      case Source::none:
+        break;
+      case Source::file:
+        test::write_bytes(source, crlf(kWorkedBook));
+        break;
+      case Source::folder:
+        std::filesystem::create_directory(source);
+        break;
+      case Source::fifo:
+        ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
+        break;
+      case Source::socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(source.native().size(), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, source.c_str(), source.native().size() + 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);
+        break;
+      }
+    }
     const auto out = dir / "s分割数据";
     std::filesystem::create_directory(out);
     test::write_bytes(out / "old.txt", "old");
@@ -180,14 +216,32 @@ TEST(Run, EarlyEnds) {
     RunInputs in = inputs(source);
     in.mark1 = c.mark1;
     const RunResult r = run_split(in, host);
-    EXPECT_EQ(r.status, c.status) << c.what;
-    ASSERT_EQ(host.messages.size(), 1u) << c.what;
-    EXPECT_EQ(host.messages[0], r.message) << c.what;
-    EXPECT_EQ(std::filesystem::exists(out / "old.txt"), c.old_output_survives) << c.what;
-    EXPECT_TRUE(std::filesystem::is_directory(out)) << c.what;
-    EXPECT_EQ(host.shown, 0) << c.what;
-    EXPECT_TRUE(host.opened.empty()) << c.what;
+    EXPECT_EQ(r.status, c.status);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], r.message);
+    const std::string want =
+        c.message[0] == '@' ? c.message.substr(1) + cp936_path(source) : c.message;
+    EXPECT_EQ(r.message, want);
+    EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
+    EXPECT_EQ(host.shown, 0);
+    EXPECT_TRUE(host.opened.empty());
+    std::size_t entries = 0;
+    for (auto it = std::filesystem::directory_iterator(dir.path());
+         it != std::filesystem::directory_iterator(); ++it)
+      ++entries;
+    EXPECT_EQ(entries, c.kind == Source::none ? 1u : 2u) << "nothing made beside the book";
   }
+}
+
+// A device as the source is refused before anything is made: the output folder of
+// /dev/null would be /dev/null分割数据, which is never created.
+TEST(Run, DeviceAsTheSourceIsNoRegularFile) {
+  RecordingHost host;
+  const RunResult r = run_split(inputs("/dev/null"), host);
+  EXPECT_EQ(r.status, RunStatus::source_not_regular);
+  EXPECT_EQ(r.message, G("源文件不是普通文件：") + "/dev/null");
+  EXPECT_FALSE(std::filesystem::exists("/dev/null分割数据"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/分割数据"));
 }
 
 TEST(Run, MessagesAreTheProgramsOwn) {
@@ -201,10 +255,14 @@ TEST(Run, MessagesAreTheProgramsOwn) {
   in.source = dir / "x.txt";
   in.mark1.clear();
   run_split(in, host);
-  ASSERT_EQ(host.messages.size(), 3u);
+  in.source = dir.path();
+  in.mark1 = G("第%卷");
+  run_split(in, host);
+  ASSERT_EQ(host.messages.size(), 4u);
   EXPECT_EQ(host.messages[0], G("源文件不存在，请先选择源文件!"));
   EXPECT_EQ(host.messages[1], G("源文件不存在，请先选择源文件!"));
   EXPECT_EQ(host.messages[2], G("特征标志1不能为空!"));
+  EXPECT_EQ(host.messages[3], G("源文件不是普通文件：") + cp936_path(dir.path()));
 }
 
 // A file system whose reads or n-th write fail, as a damaged disk or a full one would.
@@ -246,10 +304,13 @@ TEST(Run, UnreadableSourceTouchesNothing) {
   EXPECT_EQ(fs.writes, 0);
 }
 
-TEST(Run, FailedWriteEndsTheRunWithItsPath) {
+TEST(Run, FailedWriteShowsThePathAndTheReasonAndKeepsTheOldOutput) {
   TempDir dir;
   const auto source = dir / "演义.txt";
   test::write_bytes(source, crlf(kWorkedBook));
+  const auto out = dir / "演义分割数据";
+  std::filesystem::create_directory(out);
+  test::write_bytes(out / "old.txt", "old");
   FaultyFs fs;
   fs.fail_write = 2;  // the preamble and the first chapter go through; the last fails
   RecordingHost host;
@@ -258,30 +319,18 @@ TEST(Run, FailedWriteEndsTheRunWithItsPath) {
   const RunResult r = run_split(in, host);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0],
-            cp936_path(dir.path()) + G("/演义分割数据/第一卷 天下/第二章 结局.txt"));
+  // The path is where the user will look for the piece, never the hidden folder written
+  // into; the system's reason follows on a line of its own.
+  EXPECT_EQ(host.messages[0], G("无法写入文件：") + cp936_path(dir.path()) +
+                                  G("/演义分割数据/第一卷 天下/第二章 结局.txt") + "\n" +
+                                  std::generic_category().message(ENOSPC));
   EXPECT_TRUE(host.opened.empty());
   EXPECT_EQ(host.hidden, 0);
-  const auto tree = test::read_tree(r.output_folder);
-  EXPECT_EQ(tree.size(), 2u);  // earlier pieces stay, no partial file of the failed one
-  EXPECT_FALSE(tree.count("第一卷 天下/第二章 结局.txt"));
+  EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
+  EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
 }
 
-TEST(Run, NameLongerThanTheFileSystemAllows) {
-  TempDir dir;
-  const auto source = dir / "l.txt";
-  const std::string long_name = "第一卷 " + std::string(300, 'x');
-  test::write_bytes(source,
-                    crlf({"书", "////", "第一卷 短", "a", "b"}) + G(long_name) + "\r\na\r\nb\r\n");
-  RecordingHost host;
-  const RunResult r = run_split(inputs(source), host);
-  EXPECT_EQ(r.status, RunStatus::write_failed);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], cp936_path(r.output_folder) + G(long_name) + ".txt");
-  EXPECT_EQ(test::read_tree(r.output_folder).size(), 2u);
-}
-
-TEST(Run, PreambleThatCannotBeWrittenThrows) {
+TEST(Run, PreambleThatCannotBeWrittenEndsTheRunWithAMessage) {
   TempDir dir;
   const auto source = dir / "演义.txt";
   test::write_bytes(source, crlf(kWorkedBook));
@@ -290,19 +339,46 @@ TEST(Run, PreambleThatCannotBeWrittenThrows) {
   RecordingHost host;
   RunInputs in = inputs(source);
   in.fs = &fs;
-  EXPECT_THROW(run_split(in, host), Error);
+  const RunResult r = run_split(in, host);
+  EXPECT_EQ(r.status, RunStatus::write_failed);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], G("无法写入文件：") + cp936_path(dir.path()) +
+                                  G("/演义分割数据/演义.txt") + "\n" +
+                                  std::generic_category().message(ENOSPC));
+  EXPECT_EQ(fs.writes, 1);
+  EXPECT_FALSE(std::filesystem::exists(r.output_folder));
 }
 
-TEST(OutputFolder, IsTheSourceLessFourBytes) {
+TEST(OutputFolder, LiesBesideTheSourceNamedAfterIt) {
   const struct {
     std::filesystem::path source, folder;
   } cases[] = {
       {"/books/演义.txt", "/books/演义分割数据/"},
-      {"/books/书名", "/books/分割数据/"},  // 书名 is four bytes in code page 936
-      {"abc", "分割数据/"},
+      {"/books/演义.TXT", "/books/演义分割数据/"},
+      {"/books/演义.Txt", "/books/演义分割数据/"},
+      {"/books/book.md", "/books/book.md分割数据/"},
+      {"/books/书名", "/books/书名分割数据/"},
+      {"sub/ab", "sub/ab分割数据/"},
+      {"abc", "abc分割数据/"},
+      {"book.txt", "book分割数据/"},
+      {"/books/.txt", "/books/分割数据/"},
+      {"/books/.hidden", "/books/.hidden分割数据/"},
+      {"/books/a.txt.txt", "/books/a.txt分割数据/"},
+      {"/books/a.txtx", "/books/a.txtx分割数据/"},
       {"/books/😀.txt", "/books/😀分割数据/"},  // no code page 936 form for the emoji
   };
   for (const auto& c : cases) EXPECT_EQ(output_folder_for(c.source), c.folder) << c.source;
+}
+
+TEST(OutputFolder, ALongBookNameIsShortenedToFit) {
+  const std::string name(250, 'z');
+  const auto folder = output_folder_for("/books/" + name + ".txt");
+  const std::string got = std::filesystem::path(folder.native()).parent_path().filename();
+  EXPECT_EQ(got.size(), 255u);
+  EXPECT_EQ(got, std::string(243, 'z') + "分割数据");
+  const std::string hidden = partial_folder_for(folder, 12345).filename();
+  EXPECT_LE(hidden.size(), 255u);
+  EXPECT_EQ(hidden.substr(hidden.size() - 14), ".partial-12345");
 }
 
 TEST(Resetdir, DeletesAndCreatesTheSameFolderWithOrWithoutSeparator) {

@@ -280,17 +280,53 @@ TEST(SplitFailure, AFailedBodyWriteEndsTheSplit) {
   EXPECT_LT(host.lines_seen, 9);  // the rest of the text is not processed
 }
 
-TEST(SplitFailure, APreambleThatCannotBeWrittenThrows) {
-  std::vector<std::string> gbk = {G("书"), "////", G("第一卷 甲")};
+TEST(SplitFailure, APreambleThatCannotBeWrittenEndsTheSplitWithItsTarget) {
+  std::vector<std::string> gbk = {G("书"), "////", G("第一卷 甲"), "a", "b"};
   std::vector<std::string_view> lines(gbk.begin(), gbk.end());
   RecordingHost host;
   MemorySink sink;
   sink.fail_at = 0;
-  try {
-    split_book(lines, Marks{G("第%卷"), "", ""}, host, sink);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find(G("书") + ".txt"), std::string::npos);
+  const SplitOutcome out = split_book(lines, Marks{G("第%卷"), "", ""}, host, sink);
+  EXPECT_FALSE(out.completed);
+  EXPECT_FALSE(out.cancelled);
+  EXPECT_EQ(out.failed_target, G("书") + ".txt");
+  EXPECT_EQ(out.failed_reason, "injected");
+  EXPECT_EQ(out.pieces_written, 0u);
+  EXPECT_TRUE(sink.pieces.empty());
+  EXPECT_EQ(host.lines_seen, 0) << "the body is not taken";
+}
+
+// A host that asks to stop once it has seen a number of body lines.
+class CancellingHost : public RecordingHost {
+ public:
+  int cancel_after = 0;
+  int asked = 0;
+  bool cancel_requested() override { return ++asked > cancel_after; }
+};
+
+TEST(SplitCancel, TheHostIsAskedOncePerBodyLineAndStopsTheSplit) {
+  std::vector<std::string> gbk;
+  for (const char* l :
+       {"书", "////", "第一卷 甲", "a", "b", "第二卷 乙", "c", "d", "第三卷 丙", "e", "f"})
+    gbk.push_back(G(l));
+  std::vector<std::string_view> lines(gbk.begin(), gbk.end());
+  const struct {
+    int cancel_after;
+    std::size_t pieces;  // the preamble included
+  } cases[] = {{0, 1}, {4, 2}, {7, 3}, {100, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cancel_after);
+    CancellingHost host;
+    host.cancel_after = c.cancel_after;
+    MemorySink sink;
+    const SplitOutcome out = split_book(lines, Marks{G("第%卷"), "", ""}, host, sink);
+    const bool cancelled = c.cancel_after < 9;
+    EXPECT_EQ(out.cancelled, cancelled);
+    EXPECT_EQ(out.completed, !cancelled);
+    EXPECT_EQ(sink.pieces.size(), c.pieces);
+    EXPECT_EQ(out.pieces_written, c.pieces);
+    EXPECT_EQ(host.asked, cancelled ? c.cancel_after + 1 : 9);
+    EXPECT_EQ(host.lines_seen, host.asked);
   }
 }
 

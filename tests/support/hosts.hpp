@@ -114,6 +114,55 @@ inline bool inside(const std::filesystem::path& p, const std::filesystem::path& 
   return true;
 }
 
+namespace detail {
+
+// The output folder without its trailing separator.
+inline std::filesystem::path output_path(const std::filesystem::path& out) {
+  std::filesystem::path folder = std::filesystem::path(out.native()).lexically_normal();
+  return folder.has_filename() ? folder : folder.parent_path();
+}
+
+// p relative to the output folder's parent, when its first name is one of the hidden
+// folders a run works in beside the output folder: "." and the output folder's name (or,
+// when that is long, its beginning), then ".partial-" or ".old-" and a process id.
+inline std::filesystem::path in_work_folder(const std::filesystem::path& p,
+                                            const std::filesystem::path& out) {
+  const std::filesystem::path folder = output_path(out);
+  const std::filesystem::path rel =
+      std::filesystem::path(p.native()).lexically_normal().lexically_relative(folder.parent_path());
+  if (rel.empty() || *rel.begin() == "..") return {};
+  const std::string first = rel.begin()->string();
+  const std::string name = folder.filename().string();
+  for (const char* tag : {".partial-", ".old-"}) {
+    const std::size_t at = first.rfind(tag);
+    if (at == std::string::npos || at < 2 || first[0] != '.') continue;
+    const std::string digits = first.substr(at + std::string(tag).size());
+    if (name.compare(0, at - 1, first, 1, at - 1) == 0 && !digits.empty() &&
+        digits.find_first_not_of("0123456789") == std::string::npos)
+      return rel;
+  }
+  return {};
+}
+
+}  // namespace detail
+
+// True when p lies in the output folder `out` or in one of the hidden folders a run works
+// in beside it.
+inline bool inside_output(const std::filesystem::path& p, const std::filesystem::path& out) {
+  return inside(p, out) || !detail::in_work_folder(p, out).empty();
+}
+
+// Where a file written into a run's hidden folder lies once the new tree has taken the
+// output folder's place.
+inline std::filesystem::path settled(const std::filesystem::path& p,
+                                     const std::filesystem::path& out) {
+  const std::filesystem::path rel = detail::in_work_folder(p, out);
+  if (rel.empty()) return p;
+  std::filesystem::path r = detail::output_path(out);
+  for (auto it = std::next(rel.begin()); it != rel.end(); ++it) r /= *it;
+  return r;
+}
+
 // Every regular file below root, as relative UTF-8 path -> bytes.
 inline std::map<std::string, std::string> read_tree(const std::filesystem::path& root) {
   std::map<std::string, std::string> out;
