@@ -1,7 +1,7 @@
 // Fuzzes chapter renumbering: chntonum and bhtonum agree with literal versions, and a
 // title bhtonum rewrites keeps everything up to its first 第 and from its first 章 (or
-// 节) on, with exactly three ASCII digits between; a second pass changes nothing, since
-// three digits are no Chinese numeral.
+// 节) on, with ASCII digits between (three, or more for a number of 1000 and up); a second
+// pass changes nothing, since digits are no Chinese numeral.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,11 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t end = c ? c : s;
   if (p == 0 || end <= p) fail("rewritten without 第 before 章/节");
   const std::size_t prefix = p + 1;  // bytes up to and including 第
-  if (out.size() != prefix + 3 + (text.size() - (end - 1))) fail("rewritten length");
+  const std::size_t suffix = text.size() - (end - 1);
+  if (out.size() < prefix + 3 + suffix) fail("rewritten length");
+  const std::size_t digits = out.size() - prefix - suffix;
   if (out.compare(0, prefix, text, 0, prefix) != 0) fail("prefix changed");
-  for (std::size_t k = prefix; k < prefix + 3; ++k)
-    if (out[k] < '0' || out[k] > '9') fail("not three digits");
-  if (out.compare(prefix + 3, std::string::npos, text, end - 1, std::string::npos) != 0)
+  for (std::size_t k = prefix; k < prefix + digits; ++k)
+    if (out[k] < '0' || out[k] > '9') fail("not digits");
+  if (digits > 3 && out[prefix] == '0') fail("a number of four digits or more padded");
+  if (out.compare(prefix + digits, std::string::npos, text, end - 1, std::string::npos) != 0)
     fail("suffix changed");
   if (filefg::bhtonum(out) != out) fail("second pass changed the title");
   return 0;

@@ -279,6 +279,7 @@ inline std::string bhtonum(std::string_view title) {
   }
   const std::int32_t n = chntonum(numeral);
   if (n <= 0) return std::string(title);
+  if (n >= 1000) return prefix + std::to_string(n) + suffix;
   const std::string digits = "000" + std::to_string(n);
   return prefix + digits.substr(digits.size() - 3) + suffix;
 }

@@ -1,5 +1,5 @@
 // Chapter renumbering: reads a Chinese numeral two bytes at a time and writes the number
-// between 第 and 章 (or 节) of a title as three Arabic digits.
+// between 第 and 章 (or 节) of a title in Arabic digits, three at least.
 #include "heading/numbering.hpp"
 
 #include "text/bytes.hpp"
@@ -97,10 +97,11 @@ std::string bhtonum(std::string_view title) {
   const std::int32_t n = chntonum(numeral);
   if (n <= 0) return std::string(title);
 
-  // The last three digits of the number, with leading zeros.
-  const std::string padded = "000" + std::to_string(n);
+  // Three digits, with leading zeros, below 1000; a larger number is written in full, so
+  // that chapter 1001 does not become chapter 1.
+  const std::string padded = n < 1000 ? "000" + std::to_string(n) : std::to_string(n);
   std::string result(title.substr(0, p + 1));
-  result.append(padded, padded.size() - 3, 3);
+  result.append(padded, n < 1000 ? padded.size() - 3 : 0, std::string::npos);
   result.append(title.substr(end - 1));
   return result;
 }

@@ -104,12 +104,13 @@ WriteResult DiskSink::write(const Piece& piece) {
   NativeString file = base;
   bool cut = fit_name(file, kExt.size());
   std::string tail;  // " (n)", code page 936 and ASCII alike
+  NativeString native_tail;
   auto key = last_folder_native_ + file + kExt;
   if (written_.contains(key)) {
     unsigned& n = next_copy_.try_emplace(key, 2).first->second;
     do {
       tail = " (" + std::to_string(n++) + ")";
-      const NativeString native_tail = native_path(tail).native();
+      native_tail = native_path(tail).native();
       file = base;
       cut = fit_name(file, native_tail.size() + kExt.size());
       key = last_folder_native_ + file + native_tail + kExt;
@@ -123,7 +124,8 @@ WriteResult DiskSink::write(const Piece& piece) {
                   ".txt";
   // The last line of defence behind the cleaning of names: nothing is written that could
   // land anywhere but in a file of its own below the root.
-  if (!last_folder_plain_ || !lies_below(root_.native(), target.native())) {
+  if (!last_folder_plain_ || !is_plain_component(file + native_tail + kExt) ||
+      !lies_below(root_.native(), target.native())) {
     result.ok = false;
     result.error = error_text(std::make_error_code(std::errc::invalid_argument));
     return result;

@@ -180,6 +180,106 @@ TEST(Cli, OpenPassesTheFolderAsOneArgument) {
   EXPECT_FALSE(std::filesystem::exists(sub / "pwned"));
 }
 
+// Where the output goes and what is left of an earlier run's output, on the command line.
+struct TreeCase {
+  const char* what;
+  std::string source;  // below the test folder; "/dev/null" as it stands
+  bool as_folder;
+  std::vector<std::string> args;  // before the source
+  int code;
+  std::string err;     // "@" stands for the source's path
+  std::string folder;  // the output folder below the test folder, "" for none
+  std::string file;    // a file the output folder must hold, or "old.txt" when kept
+};
+
+TEST(Cli, OutputFolderAndWhatAFailedRunLeaves) {
+  const TreeCase cases[] = {
+      {"empty mark 1 keeps the earlier output",
+       "b.txt",
+       false,
+       {"--mark1", ""},
+       1,
+       "filefg: 特征标志1不能为空!\n",
+       "b分割数据",
+       "old.txt"},
+      {"a folder as the source",
+       "b.txt",
+       true,
+       {},
+       1,
+       "filefg: 源文件不是普通文件：@\n",
+       "b分割数据",
+       "old.txt"},
+      {"a device as the source",
+       "/dev/null",
+       false,
+       {},
+       1,
+       "filefg: 源文件不是普通文件：/dev/null\n",
+       "",
+       ""},
+      {"a name without .txt is kept whole",
+       "book.md",
+       false,
+       {},
+       0,
+       "",
+       "book.md分割数据",
+       "第一卷 天下/第001章 开端.txt"},
+      {".TXT in capitals goes",
+       "book.TXT",
+       false,
+       {},
+       0,
+       "",
+       "book分割数据",
+       "第一卷 天下/第001章 开端.txt"},
+      {"chapter 1001 keeps its number",
+       "b.txt",
+       false,
+       {"--mark1", "第%章", "--mark2", ""},
+       0,
+       "",
+       "b分割数据",
+       "第1001章 终.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string source = c.source[0] == '/' ? c.source : (dir / c.source).string();
+    if (c.as_folder) {
+      std::filesystem::create_directory(source);
+    } else if (c.source[0] != '/') {
+      std::vector<std::string> book = kWorkedBook;
+      book.insert(book.end(), {"第一千零一章 终", "a", "b"});
+      test::write_bytes(source, crlf(book));
+    }
+    if (c.file == "old.txt") {
+      std::filesystem::create_directory(dir / c.folder);
+      test::write_bytes(dir / c.folder / "old.txt", "old");
+    }
+    std::vector<std::string> args = c.args;
+    args.push_back(source);
+    const Outcome o = run_cli(dir, args);
+    EXPECT_EQ(o.code, c.code) << o.err;
+    std::string err = c.err;
+    if (const auto at = err.find('@'); at != std::string::npos) err.replace(at, 1, source);
+    EXPECT_EQ(o.err, err);
+    if (c.code == 0) {
+      EXPECT_NE(o.out.find((dir / c.folder).string() + "/"), std::string::npos);
+    }
+    if (!c.folder.empty()) {
+      const auto tree = test::read_tree(dir / c.folder);
+      EXPECT_EQ(tree.count(c.file), 1u);
+      if (c.file == "old.txt") {
+        EXPECT_EQ(tree.size(), 1u);
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists("/dev/分割数据"));
+    EXPECT_FALSE(std::filesystem::exists("/dev/null分割数据"));
+  }
+}
+
 TEST(Cli, ControlBytesOfTheBookAreNeverPrintedRaw) {
   TempDir dir;
   const auto book = dir / "e.txt";

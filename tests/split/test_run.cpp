@@ -118,6 +118,27 @@ TEST(Run, NamesWrittenTwiceInOneRunGetANumber) {
   EXPECT_EQ(test::read_tree(r.output_folder), want);
 }
 
+// A heading that names nothing gives "无题" (numbered like any other name), and chapter
+// 1001 is no longer written as chapter 1: the two pieces stay apart.
+TEST(Run, UntitledPiecesAndChaptersOfAThousandAndMore) {
+  TempDir dir;
+  const auto source = dir / "b.txt";
+  test::write_bytes(source, crlf({"////", "甲", "乙", "第一卷 天下", "第一章 始", "a", "b",
+                                  "第一千零一章 终", "c", "d", "第一万章 尾", "e", "f"}));
+  RecordingHost host;
+  host.number = true;
+  const RunResult r = run_split(inputs(source), host);
+  ASSERT_EQ(r.status, RunStatus::done) << r.message;
+  const std::map<std::string, std::string> want = {
+      {"无题.txt", ""},
+      {"无题 (2).txt", crlf({"甲", "乙"})},
+      {"第一卷 天下/第001章 始.txt", crlf({"第一卷 天下", "第一章 始", "a", "b"})},
+      {"第一卷 天下/第1001章 终.txt", crlf({"第一千零一章 终", "c", "d"})},
+      {"第一卷 天下/第10000章 尾.txt", crlf({"第一万章 尾", "e", "f"})},
+  };
+  EXPECT_EQ(test::read_tree(r.output_folder), want);
+}
+
 TEST(Run, EveryLineEndsWithCRLFWhateverTheBookUses) {
   // Pieces whose lines stand in the book with CR LF already are written from the book as
   // they are; the others are put together. Both must give the same bytes.

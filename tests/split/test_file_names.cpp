@@ -1,0 +1,196 @@
+// The writer's naming rules: names that name nothing become 无题, names too long for the
+// file system are shortened at a character boundary keeping " (n)" and ".txt", and the
+// writer refuses any component that could lead outside the output folder.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gbk.hpp"
+#include "hosts.hpp"
+#include "platform/fs.hpp"
+#include "split/disk_sink.hpp"
+#include "split/file_names.hpp"
+
+namespace filefg {
+namespace {
+
+namespace fs = std::filesystem;
+using test::G;
+using test::TempDir;
+using Tree = std::map<std::string, std::string>;
+
+TEST(FileNames, NamesThatNameNothing) {
+  const struct {
+    std::string name;
+    bool nothing;
+  } cases[] = {
+      {"", true},       {".", true},     {"..", true},      {"...", true}, {" . . ", true},
+      {"\t\x01", true}, {G("　"), true}, {G(".　."), true}, {"a", false},  {".a", false},
+      {G("无"), false}, {"\xA1", false},  // a lone lead byte is something
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names_nothing(c.name), c.nothing) << c.name;
+    EXPECT_EQ(name_or_untitled(c.name), c.nothing ? G("无题") : c.name) << c.name;
+  }
+}
+
+TEST(FileNames, LongNamesAreCutAtACharacterBoundary) {
+  const struct {
+    NativeString name;
+    std::size_t tail;
+    NativeString fitted;
+  } cases[] = {
+      {NativeString(255, 'a'), 0, NativeString(255, 'a')},
+      {NativeString(256, 'a'), 0, NativeString(255, 'a')},
+      {NativeString(300, 'a'), 4, NativeString(251, 'a')},
+      // 85 characters of three bytes are 255 bytes: the 84th ends at byte 252.
+      {[] {
+         NativeString s;
+         for (int i = 0; i < 90; ++i) s += "书";
+         return s;
+       }(),
+       4,
+       [] {
+         NativeString s;
+         for (int i = 0; i < 83; ++i) s += "书";
+         return s;
+       }()},
+      // One ASCII byte first: the cut would fall inside a character, which goes whole.
+      {[] {
+         NativeString s = "x";
+         for (int i = 0; i < 90; ++i) s += "书";
+         return s;
+       }(),
+       0,
+       [] {
+         NativeString s = "x";
+         for (int i = 0; i < 84; ++i) s += "书";
+         return s;
+       }()},
+      {"short", 8, "short"},
+  };
+  for (const auto& c : cases) {
+    NativeString n = c.name;
+    const bool cut = fit_name(n, c.tail);
+    EXPECT_EQ(cut, n != c.name);
+    EXPECT_EQ(n, c.fitted) << c.name.size();
+    EXPECT_LE(n.size() + c.tail, kMaxNameUnits);
+  }
+}
+
+TEST(FileNames, PlainComponentsAndPathsBelowTheRoot) {
+  const struct {
+    NativeString name;
+    bool plain;
+  } components[] = {
+      {"a", true},  {"...", true},  {".a", true},   {"a b", true}, {"", false},
+      {".", false}, {"..", false},  {"a/b", false}, {"/", false},  {NativeString("a\0b", 3), false},
+      {"书", true}, {"a\\b", true},  // a backslash is a character of the name on POSIX
+  };
+  for (const auto& c : components) EXPECT_EQ(is_plain_component(c.name), c.plain) << c.name;
+
+  const struct {
+    NativeString path;
+    bool below;
+  } paths[] = {
+      {"/out/a.txt", true},     {"/out/v/a.txt", true},
+      {"/out/", false},         {"/out", false},
+      {"/out/../a.txt", false}, {"/out/./a.txt", false},
+      {"/out//a.txt", false},   {"/outside/a.txt", false},
+      {"/out/v/", false},       {"/other/out/a.txt", false},
+  };
+  for (const auto& c : paths) EXPECT_EQ(lies_below("/out/", c.path), c.below) << c.path;
+  EXPECT_FALSE(lies_below("/out", "/out/a.txt")) << "the root ends with a separator";
+}
+
+// Pieces as a producer other than the splitter might hand them to the writer.
+struct SinkCase {
+  const char* what;
+  std::vector<std::string> folders;  // UTF-8
+  std::string name;                  // UTF-8
+  std::string written;               // relative path on disk, "" when refused
+};
+
+TEST(DiskSinkNames, NamesAreMadeFitAndBadComponentsRefused) {
+  const std::string long_name(300, 'n');
+  const SinkCase cases[] = {
+      {"plain", {}, "甲", "甲.txt"},
+      {"empty name", {}, "", "无题.txt"},
+      {"dots and blanks", {}, ". . .", "无题.txt"},
+      {"dots-only folder", {".."}, "甲", "无题/甲.txt"},
+      {"long name", {}, long_name, std::string(251, 'n') + ".txt"},
+      {"long folder", {long_name}, "甲", std::string(255, 'n') + "/甲.txt"},
+      {"separator in the name", {}, "a/b", ""},
+      {"separator in a folder", {"a/b"}, "甲", ""},
+      {"zero byte in the name", {}, std::string("a\0b", 3), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path root = dir / "out/";
+    fs::create_directories(root);
+    DiskSink sink(native_fs(), root);
+    const std::string line = "x";
+    const std::vector<std::string_view> lines = {line};
+    Piece p;
+    for (const auto& f : c.folders) p.folders.push_back(G(f));
+    p.name = c.name.find('\0') == std::string::npos ? G(c.name) : c.name;  // ASCII kept whole
+    p.lines = lines;
+    const WriteResult w = sink.write(p);
+    EXPECT_EQ(w.ok, !c.written.empty()) << w.error;
+    const Tree tree = test::read_tree(dir.path());
+    if (c.written.empty()) {
+      EXPECT_TRUE(tree.empty());
+      EXPECT_EQ(w.error, std::generic_category().message(EINVAL));
+    } else {
+      EXPECT_EQ(tree, (Tree{{"out/" + c.written, "x\r\n"}}));
+      EXPECT_EQ(w.target, cp936_path(root) + G(c.written));
+    }
+  }
+}
+
+TEST(DiskSinkNames, ShortenedNamesKeepTheirNumberAndExtension) {
+  TempDir dir;
+  const fs::path root = dir / "out/";
+  fs::create_directories(root);
+  DiskSink sink(native_fs(), root);
+  const std::string line = "x";
+  const std::vector<std::string_view> lines = {line};
+  Piece p;
+  p.lines = lines;
+  // Two headings alike in their first 251 bytes, and two empty ones.
+  for (const std::string& name :
+       {std::string(300, 'n'), std::string(300, 'n') + "b", std::string(), std::string(".")}) {
+    p.name = name;
+    ASSERT_TRUE(sink.write(p).ok);
+  }
+  const Tree want = {
+      {std::string(251, 'n') + ".txt", "x\r\n"},
+      {std::string(247, 'n') + " (2).txt", "x\r\n"},
+      {"无题.txt", "x\r\n"},
+      {"无题 (2).txt", "x\r\n"},
+  };
+  EXPECT_EQ(test::read_tree(root), want);
+}
+
+TEST(DiskSinkNames, TargetsAreShownBelowTheShownRoot) {
+  TempDir dir;
+  const fs::path hidden = dir / ".out.partial-1/";
+  fs::create_directories(hidden);
+  DiskSink sink(native_fs(), hidden, {}, dir / "out/");
+  const std::string line = "x";
+  const std::vector<std::string_view> lines = {line};
+  Piece p;
+  p.folders = {G("卷")};
+  p.name = G("章");
+  p.lines = lines;
+  const WriteResult w = sink.write(p);
+  ASSERT_TRUE(w.ok) << w.error;
+  EXPECT_EQ(w.target, cp936_path(dir / "out/") + G("卷/章.txt"));
+  EXPECT_EQ(test::read_bytes(hidden / "卷" / "章.txt"), "x\r\n");
+}
+
+}  // namespace
+}  // namespace filefg
