@@ -294,6 +294,95 @@ class RunTest : public QObject {
     QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{4});
   }
 
+  // Where the window's runs write, and what a run that stops early leaves: the inputs are
+  // checked before anything is touched, the output folder keeps the book's whole name
+  // unless it ends in .txt, a heading too long for a file name is shortened, and chapter
+  // 1001 keeps its number.
+  void outputTree_data() {
+    QTest::addColumn<QString>("name");  // the book's file name
+    QTest::addColumn<bool>("folder");   // the source is a folder
+    QTest::addColumn<QString>("mark1");
+    QTest::addColumn<QString>("message");  // "@" is followed by the source path
+    QTest::addColumn<QString>("output");   // the output folder's name
+    QTest::addColumn<QString>("file");     // a file it holds after the run
+    const QString old = QStringLiteral("old.txt");
+    QTest::newRow("empty mark 1 keeps the earlier output")
+        << QStringLiteral("演义.txt") << false << QString() << QStringLiteral("特征标志1不能为空!")
+        << QStringLiteral("演义分割数据") << old;
+    QTest::newRow("a folder as the source")
+        << QStringLiteral("演义.txt") << true << QStringLiteral("第%卷")
+        << QStringLiteral("@源文件不是普通文件：") << QStringLiteral("演义分割数据") << old;
+    QTest::newRow("a book not ending in .txt")
+        << QStringLiteral("演义.md") << false << QStringLiteral("第%卷") << QString()
+        << QStringLiteral("演义.md分割数据") << QStringLiteral("第一卷 天下/第001章 开端.txt");
+    QTest::newRow("a heading too long")
+        << QStringLiteral("演义.txt") << false << QStringLiteral("第%卷") << QString()
+        << QStringLiteral("演义分割数据")
+        << QStringLiteral("第二卷 ") + QString(255 - 10 - 4, QLatin1Char('n')) +
+               QStringLiteral(".txt");
+    QTest::newRow("chapter 1001") << QStringLiteral("演义.txt") << false << QStringLiteral("第%卷")
+                                  << QString() << QStringLiteral("演义分割数据")
+                                  << QStringLiteral("第一卷 天下/第1001章 终.txt");
+  }
+  void outputTree() {
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QFETCH(QString, mark1);
+    QFETCH(QString, message);
+    QFETCH(QString, output);
+    QFETCH(QString, file);
+    const fs::path book = *dir_ / name.toStdString();
+    if (folder) {
+      fs::create_directory(book);
+    } else {
+      std::vector<std::string> lines = filefg::test::kWorkedBook;
+      lines.insert(lines.end(),
+                   {"第一千零一章 终", "a", "b", "第二卷 " + std::string(300, 'n'), "c", "d"});
+      filefg::test::write_bytes(book, crlf(lines));
+    }
+    const fs::path out = *dir_ / output.toStdString();
+    if (file == QLatin1String("old.txt")) {
+      fs::create_directory(out);
+      filefg::test::write_bytes(out / "old.txt", "old");
+    }
+    w()->Edit10->setText(q(book));
+    w()->Edit15->setEditText(mark1);
+
+    w()->Button16Click();
+
+    if (message.isEmpty()) {
+      QCOMPARE(desktop_.messages.size(), std::size_t{0});
+      QCOMPARE(desktop_.opened, std::vector<fs::path>{fs::path(out.string() + "/")});
+    } else {
+      QCOMPARE(desktop_.messages.size(), std::size_t{1});
+      QString want = message;
+      if (want.startsWith(QLatin1Char('@'))) want = want.mid(1) + q(book);
+      QCOMPARE(desktop_.messages[0].text, want);
+      QVERIFY(desktop_.opened.empty());
+      QVERIFY(desktop_.pauses.empty());
+    }
+    const auto tree = filefg::test::read_tree(out);
+    QVERIFY2(tree.count(file.toStdString()), qPrintable(file));
+    if (file == QLatin1String("old.txt")) QCOMPARE(tree.size(), std::size_t{1});
+  }
+
+  // The earlier tree is deleted after the folder has opened, with the window's events
+  // handled meanwhile: a timer started when the folder opens fires before the run returns.
+  void oldTreeGoesWhileEventsRun() {
+    write_book();
+    for (int i = 0; i < 3000; ++i) {
+      const fs::path f = output() / std::to_string(i / 100) / (std::to_string(i) + ".txt");
+      fs::create_directories(f.parent_path());
+      filefg::test::write_bytes(f, "old");
+    }
+    bool fired = false;
+    desktop_.on_open = [&] { QTimer::singleShot(0, w(), [&] { fired = true; }); };
+    w()->Button16Click();
+    QVERIFY(fired);
+    QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{4});
+    QVERIFY(!fs::exists(output() / "0"));
+  }
+
   // The numbering option is read at the moment a piece is written: switching it during the
   // run changes the pieces written after the switch.
   void numberingReadDuringRun() {
