@@ -42,11 +42,100 @@ void append_cp936(std::string& out, char32_t cp, bool& lossless) {
   }
 }
 
+#ifdef _WIN32
+// The system's error, as the portable condition callers test for where there is one (a
+// missing file, a full disk, a refused access), else as the system's own code.
+std::error_code win_error(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return std::make_error_code(std::errc::permission_denied);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return std::make_error_code(std::errc::no_space_on_device);
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return std::make_error_code(std::errc::file_exists);
+    case ERROR_DIR_NOT_EMPTY:
+      return std::make_error_code(std::errc::directory_not_empty);
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return std::make_error_code(std::errc::not_enough_memory);
+    default:
+      return {static_cast<int>(e), std::system_category()};
+  }
+}
+
+std::error_code last_error() {
+  return win_error(GetLastError());
+}
+
+// The attributes and the kind of what p names, a symbolic link followed to its target;
+// false when nothing is there (a dangling link included).
+bool target_info(const fs::path& p, DWORD& attrs, DWORD& type) {
+  const HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  type = GetFileType(h);
+  CloseHandle(h);
+  attrs = info.dwFileAttributes;
+  return ok;
+}
+
+// Removes what is at p, a folder with everything in it. A symbolic link or junction (a
+// reparse point) is removed itself and never entered, so a link inside the tree cannot
+// lead the removal out of it. Read-only files are made writable first, as Explorer does.
+// Goes on past a failure; the first one is kept. tick, when given, is called every 64
+// entries.
+void remove_entry(const std::wstring& p, const std::function<void()>& tick, unsigned& count,
+                  std::error_code& first) {
+  auto keep = [&](std::error_code ec) {
+    if (ec && !first) first = ec;
+  };
+  const DWORD attrs = GetFileAttributesW(p.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const DWORD e = GetLastError();
+    if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) keep(win_error(e));
+    return;
+  }
+  if (attrs & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(p.c_str(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!DeleteFileW(p.c_str())) keep(last_error());
+  } else {
+    if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      // The names are taken first: a folder is not changed while it is being read.
+      std::vector<std::wstring> children;
+      WIN32_FIND_DATAW entry;
+      const HANDLE find = FindFirstFileW((p + L"\\*").c_str(), &entry);
+      if (find == INVALID_HANDLE_VALUE) {
+        keep(last_error());
+      } else {
+        do {
+          const std::wstring name = entry.cFileName;
+          if (name != L"." && name != L"..") children.push_back(p + L"\\" + name);
+        } while (FindNextFileW(find, &entry));
+        if (GetLastError() != ERROR_NO_MORE_FILES) keep(last_error());
+        FindClose(find);
+      }
+      for (const std::wstring& c : children) remove_entry(c, tick, count, first);
+    }
+    if (!RemoveDirectoryW(p.c_str())) keep(last_error());
+  }
+  if (++count % 64 == 0 && tick) tick();
+}
+#else
 std::error_code errno_code(int e) {
   return {e, std::generic_category()};
 }
 
-#ifndef _WIN32
 // UTF-8 bytes as code page 936; a character the code page lacks, or a byte that is no
 // UTF-8, becomes "?" and clears ok.
 std::string utf8_to_cp936(const std::string& s, bool& ok) {
@@ -67,6 +156,7 @@ std::string utf8_to_cp936(const std::string& s, bool& ok) {
 }
 #endif
 
+#ifndef _WIN32
 // Removes p and, when it is a folder (not a link to one), everything below it first,
 // calling tick every few dozen entries. Goes on past a failure; the first one is kept.
 void remove_walk(const fs::path& p, const std::function<void()>& tick, unsigned& count,
@@ -89,6 +179,7 @@ void remove_walk(const fs::path& p, const std::function<void()>& tick, unsigned&
   if (ec && !first) first = ec;
   if (++count % 64 == 0) tick();
 }
+#endif
 
 }  // namespace
 
@@ -182,6 +273,60 @@ bool process_running(long pid) {
 #endif
 }
 
+#ifdef _WIN32
+
+bool FileSystem::file_exists(const fs::path& p) {
+  DWORD attrs, type;
+  return target_info(p, attrs, type) && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileSystem::dir_exists(const fs::path& p) {
+  DWORD attrs, type;
+  return target_info(p, attrs, type) && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+FileKind FileSystem::kind(const fs::path& p) {
+  DWORD attrs, type;
+  if (!target_info(p, attrs, type)) return FileKind::none;
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return FileKind::folder;
+  return type == FILE_TYPE_DISK ? FileKind::regular : FileKind::other;
+}
+
+std::error_code FileSystem::create_dirs(const fs::path& p) {
+  try {
+    if (p.empty() || dir_exists(p)) return {};
+    const fs::path parent = p.parent_path();
+    if (!parent.empty() && parent != p) {
+      if (const std::error_code ec = create_dirs(parent)) return ec;
+    }
+    if (CreateDirectoryW(p.c_str(), nullptr)) return {};
+    const std::error_code ec = last_error();
+    if (dir_exists(p)) return {};  // made meanwhile by someone else
+    if (ec == std::errc::file_exists || file_exists(p))
+      return std::make_error_code(std::errc::not_a_directory);
+    return ec;
+  } catch (const std::bad_alloc&) {
+    return std::make_error_code(std::errc::not_enough_memory);
+  }
+}
+
+std::error_code FileSystem::remove_tree(const fs::path& p, const std::function<void()>& tick) {
+  std::error_code first;
+  try {
+    // Trailing separators would make the folder's own name empty.
+    std::wstring w = p.native();
+    while (w.size() > 1 && (w.back() == L'\\' || w.back() == L'/') && w[w.size() - 2] != L':')
+      w.pop_back();
+    unsigned count = 0;
+    remove_entry(w, tick, count, first);
+  } catch (const std::bad_alloc&) {
+    first = std::make_error_code(std::errc::not_enough_memory);
+  }
+  return first;
+}
+
+#else
+
 bool FileSystem::file_exists(const fs::path& p) {
   std::error_code ec;
   const fs::file_status st = fs::status(p, ec);
@@ -229,6 +374,8 @@ std::error_code FileSystem::remove_tree(const fs::path& p, const std::function<v
   return ec;
 }
 
+#endif
+
 std::vector<fs::path> FileSystem::list_folder(const fs::path& p, std::error_code& ec) {
   std::vector<fs::path> names;
   ec.clear();
@@ -244,8 +391,9 @@ std::vector<fs::path> FileSystem::list_folder(const fs::path& p, std::error_code
 #ifdef _WIN32
 
 std::error_code FileSystem::rename(const fs::path& from, const fs::path& to) {
+  // No MOVEFILE_REPLACE_EXISTING: a name in the way is never replaced.
   if (MoveFileExW(from.c_str(), to.c_str(), 0)) return {};
-  return {static_cast<int>(GetLastError()), std::system_category()};
+  return last_error();
 }
 
 std::error_code FileSystem::exchange(const fs::path&, const fs::path&) {
@@ -280,12 +428,6 @@ std::error_code FileSystem::exchange(const fs::path& a, const fs::path& b) {
 
 #ifdef _WIN32
 
-namespace {
-std::error_code last_error() {
-  return {static_cast<int>(GetLastError()), std::system_category()};
-}
-}  // namespace
-
 std::error_code FileSystem::write_file(const fs::path& p, std::string_view bytes) {
   HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
@@ -311,6 +453,12 @@ std::error_code FileSystem::write_file(const fs::path& p, std::string_view bytes
 
 std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
   ec.clear();
+  // A folder cannot be opened as a file; it is told apart as on POSIX.
+  const DWORD attrs = GetFileAttributesW(p.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    ec = std::make_error_code(std::errc::is_a_directory);
+    return {};
+  }
   // Shared with other readers only: no other process writes while the book is read.
   HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);

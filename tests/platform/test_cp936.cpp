@@ -92,9 +92,16 @@ TEST(Cp936, UnmappedBytesDecodeToQuestionMark) {
     std::u16string out;
     const char* what;
   };
+  // Windows' own code page gives the pairs of the user-defined areas characters of the
+  // private use area; glibc's gives them none.
+#ifdef _WIN32
+  const std::u16string a2e3 = u"\uE76C", fefe = u"\uE4C5";
+#else
+  const std::u16string a2e3 = u"?", fefe = u"?";
+#endif
   const Case cases[] = {
-      {"\xA2\xE3", u"?", "pair GB18030 has for the euro sign, one character"},
-      {"\xFE\xFE", u"?", "unmapped pair at the end of the table"},
+      {"\xA2\xE3", a2e3, "pair GB18030 has for the euro sign, one character"},
+      {"\xFE\xFE", fefe, "unmapped pair at the end of the table"},
       {"\xD6\x7F", u"?", "7F counts as a trail byte; the pair maps to nothing"},
       {"\x81\x30", u"?0", "lead byte before a non-trail byte is a character by itself"},
       {"a\xD6", u"a?", "lead byte at the end"},
@@ -106,7 +113,7 @@ TEST(Cp936, UnmappedBytesDecodeToQuestionMark) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ansi_to_wide(c.in), c.out);
   }
-  EXPECT_EQ(cp936_decode_pair(0xA2, 0xE3), 0);
+  EXPECT_EQ(cp936_decode_pair(0xA2, 0xE3), a2e3 == u"?" ? 0 : a2e3[0]);
   EXPECT_EQ(cp936_decode_pair(0xD6, 0x30), 0);  // not a trail byte at all
   EXPECT_EQ(cp936_decode_byte(0xD6), 0);
 }

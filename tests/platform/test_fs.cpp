@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "hosts.hpp"
 
@@ -17,6 +22,25 @@ using namespace std::string_literals;
 using test::read_bytes;
 using test::TempDir;
 using test::write_bytes;
+
+// Makes a symbolic link; false where the system makes none that leads to its target
+// (Windows without the right to make links; wine makes links that open as nothing).
+bool make_link(const fs::path& target, const fs::path& link, bool folder) {
+#ifdef _WIN32
+  const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                      0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), flags)) return false;
+  if (folder || !fs::exists(target) || std::ifstream(link).good()) return true;
+  DeleteFileW(link.c_str());
+  return false;
+#else
+  if (folder)
+    fs::create_directory_symlink(target, link);
+  else
+    fs::create_symlink(target, link);
+  return true;
+#endif
+}
 
 TEST(Paths, Cp936NamesBecomeNativeAndBack) {
   const std::string gbk = "\xCA\xE9/\xD6\xD0\xCE\xC4 a.txt";  // 书/中文 a.txt
@@ -58,12 +82,13 @@ TEST(FileSystem, ExistenceTests) {
   FileSystem& f = native_fs();
   write_bytes(dir / "file", "x");
   fs::create_directory(dir / "folder");
-  fs::create_symlink(dir / "file", dir / "link");
-  fs::create_symlink(dir / "gone", dir / "dangling");
   EXPECT_TRUE(f.file_exists(dir / "file"));
   EXPECT_FALSE(f.file_exists(dir / "folder"));
-  EXPECT_TRUE(f.file_exists(dir / "link"));
-  EXPECT_FALSE(f.file_exists(dir / "dangling"));
+  if (make_link(dir / "file", dir / "link", false) &&
+      make_link(dir / "gone", dir / "dangling", false)) {
+    EXPECT_TRUE(f.file_exists(dir / "link"));
+    EXPECT_FALSE(f.file_exists(dir / "dangling"));
+  }
   EXPECT_FALSE(f.file_exists(dir / "missing"));
   EXPECT_TRUE(f.dir_exists(dir / "folder"));
   EXPECT_FALSE(f.dir_exists(dir / "file"));
@@ -167,13 +192,14 @@ TEST(FileSystem, RemoveTreeNeverFollowsLinks) {
   fs::create_directories(dir / "outside");
   write_bytes(dir / "outside" / "canary", "alive");
   fs::create_directories(dir / "out");
-  fs::create_directory_symlink(dir / "outside", dir / "out" / "link");
-  fs::create_symlink(dir / "outside" / "canary", dir / "out" / "file-link");
+  if (!make_link(dir / "outside", dir / "out" / "link", true))
+    GTEST_SKIP() << "this system makes no symbolic links";
+  make_link(dir / "outside" / "canary", dir / "out" / "file-link", false);  // where it can
   EXPECT_FALSE(f.remove_tree(dir / "out"));
   EXPECT_FALSE(fs::exists(dir / "out"));
   EXPECT_EQ(read_bytes(dir / "outside" / "canary"), "alive");
 
-  fs::create_directory_symlink(dir / "outside", dir / "tree-link");
+  ASSERT_TRUE(make_link(dir / "outside", dir / "tree-link", true));
   EXPECT_FALSE(f.remove_tree(dir / "tree-link"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "tree-link")));
   EXPECT_EQ(read_bytes(dir / "outside" / "canary"), "alive");
