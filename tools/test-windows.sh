@@ -44,8 +44,12 @@ for c in "${cases[@]}"; do
     cp "$book" "$work/$side/$name.txt"
   done
   build/bin/filefg -q "${opts[@]}" "$work/linux/$name.txt"
+  # Twice on Windows: the second run replaces the first one's tree (a stray file in it goes).
   (cd "$work/windows" && "$wine" ../../bin/filefg.exe -q "${opts[@]}" "$name.txt")
-  if diff -r "$work/linux/${name}分割数据" "$work/windows/${name}分割数据" >/dev/null; then
+  echo stray >"$work/windows/${name}分割数据/stray.txt"
+  (cd "$work/windows" && "$wine" ../../bin/filefg.exe -q "${opts[@]}" "$name.txt")
+  if diff -r "$work/linux/${name}分割数据" "$work/windows/${name}分割数据" >/dev/null &&
+    [ "$(ls "$work/windows")" = "$(ls "$work/linux")" ]; then
     out="$work/windows/${name}分割数据"
     echo "windows: $name: same tree ($(find "$out" -type f | wc -l) files, $(find "$out" -mindepth 1 -type d | wc -l) folders)"
   else
