@@ -3,20 +3,34 @@
 #include "app/TFfilefg.hpp"
 
 #include <algorithm>
+#include <optional>
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/app_icon.hpp"
-#include "app/window_host.hpp"
+#include "app/placement.hpp"
 
 #ifndef FILEFG_HOME_PAGE
 #error "FILEFG_HOME_PAGE must be defined by the build"
@@ -28,6 +42,10 @@
 namespace {
 
 using filefg::app::FileDialogRequest;
+
+// The designed place of the window's frame and the size of its client area.
+constexpr QPoint kDesignPos(407, 220);
+constexpr QSize kDesignSize(581, 621);
 
 // The design's fonts are SimSun and STLiti; where they are missing, the first installed
 // CJK face of the list takes their place.
@@ -96,6 +114,15 @@ QComboBox* make_mark_box(QWidget* parent, const char* name, int left, int top, i
   box->setCurrentIndex(items.indexOf(text));
   box->setEditText(text);
   return box;
+}
+
+// The files of a drag, or nothing when it carries no URL. A URL that is not a local file
+// gives an empty entry, which names no file.
+std::optional<QStringList> dragged_files(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls()) return std::nullopt;
+  QStringList files;
+  for (const QUrl& url : mime->urls()) files << (url.isLocalFile() ? url.toLocalFile() : QString());
+  return files;
 }
 
 }  // namespace
@@ -175,6 +202,13 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
   Panel1->setAutoFillBackground(true);  // it covers the inputs while shown
   Panel1->hide();
   Label1 = make_label(Panel1, "Label1", 24, 40, QString());
+  // Under the text: the share of the book taken, and the button that stops the run. They
+  // are placed for the panel as it fills Panel10 (509 x 397 inside the bevels).
+  ProgressBar1 = place(new QProgressBar(Panel1), "ProgressBar1", 24, 64, 461, 17);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(true);
+  Button18 = place(new QPushButton(QStringLiteral("取消"), Panel1), "Button18", 217, 96, 75, 25);
 
   Label4 = make_label(client_, "Label4", 32, 520, QString());
   {
@@ -204,9 +238,19 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   connect(Button17, &QPushButton::clicked, this, &TFfilefg::Button17Click);
   connect(Button16, &QPushButton::clicked, this, &TFfilefg::Button16Click);
+  connect(Button18, &QPushButton::clicked, this, &TFfilefg::Button18Click);
 
-  move(407, 220);
-  resize(581, 621);
+  // Esc stops a run wherever the focus is in the window; it does nothing when idle.
+  escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape_->setContext(Qt::WindowShortcut);
+  escape_->setEnabled(false);
+  connect(escape_, &QShortcut::activated, this, &TFfilefg::Button18Click);
+
+  setAcceptDrops(true);  // a book dropped anywhere on the window becomes the source
+
+  move(kDesignPos);
+  resize(kDesignSize);
+  place_on_screen();
 }
 
 TFfilefg::~TFfilefg() = default;
@@ -214,6 +258,32 @@ TFfilefg::~TFfilefg() = default;
 void TFfilefg::FormCreate() {
   setWindowTitle(windowTitle() + QLatin1Char(' ') + QStringLiteral(FILEFG_VERSION));
   Panel1->setGeometry(Panel10->contentsRect());  // inside the bevels; still hidden
+  for (QWidget* c : findChildren<QWidget*>()) {
+    // Return and Enter press a focused button, as Space does.
+    if (auto* b = qobject_cast<QPushButton*>(c)) b->setAutoDefault(true);
+    // A field that takes dropped text would take a dropped file's name; files dropped on it
+    // go to the window instead.
+    if (c->acceptDrops()) c->installEventFilter(this);
+  }
+}
+
+void TFfilefg::place_on_screen() {
+  QScreen* screen = QGuiApplication::screenAt(kDesignPos);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QMargins frame;
+  if (windowHandle() && isVisible()) frame = windowHandle()->frameMargins();
+  if (frame.isNull()) {
+    // Before the window manager has framed the window its frame is not known: reckon with
+    // a title bar and borders as the style draws them.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    frame = QMargins(border, title + border, border, border);
+  }
+  const QRect client(kDesignPos + QPoint(frame.left(), frame.top()), kDesignSize);
+  const QRect fitted = filefg::app::fit_client(client, frame, screen->availableGeometry());
+  move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
+  resize(fitted.size());
 }
 
 void TFfilefg::Button17Click() {
@@ -246,17 +316,25 @@ filefg::RunInputs TFfilefg::run_inputs() const {
 }
 
 void TFfilefg::Button16Click() {
-  // One run at a time: the Start button can keep the focus under the progress panel, and a
-  // click can be queued during the pause; a nested run would empty the output folder under
-  // the run that is writing into it.
+  // One run at a time: the inputs are locked for the run, but a direct call can still
+  // come; a nested run would empty the output folder under the run that is writing into it.
   if (running_) return;
   running_ = true;
+  cancel_requested_ = false;
+  lock_inputs();
+  escape_->setEnabled(true);
+  const filefg::RunInputs inputs = run_inputs();
   {
-    filefg::app::WindowHost host(*this);
+    filefg::app::WindowHost host(*this, progress_pace);
     // The run shows its own messages through the host and throws nothing; whatever a
     // handler run from inside it might throw is still never let through the event loop.
     try {
-      filefg::run_split(run_inputs(), host);
+      const filefg::RunResult result = filefg::run_split(inputs, host);
+      if (result.status == filefg::RunStatus::done && host.folder_unopened()) {
+        // Without a file manager nothing else would say where the files went.
+        show_message(QStringLiteral("已写入 %1 个文件：").arg(result.pieces_written) +
+                     filefg::app::path_to_qstring(result.output_folder));
+      }
     } catch (const std::exception& e) {
       show_message(QString::fromLocal8Bit(e.what()));
     }
@@ -264,11 +342,102 @@ void TFfilefg::Button16Click() {
   // A normal end has hidden the panel already. After a failure its message has been closed
   // by now; the panel goes as well, so the inputs are reachable and another run can start.
   Panel1->hide();
+  escape_->setEnabled(false);
+  unlock_inputs();
   running_ = false;
+  cancel_requested_ = false;
   if (close_pending_) {
     close_pending_ = false;
     close();
   }
+}
+
+void TFfilefg::Button18Click() {
+  if (running_) cancel_requested_ = true;
+}
+
+void TFfilefg::lock_inputs() {
+  QWidget* focus = QApplication::focusWidget();
+  focus_before_run_ = (focus && isAncestorOf(focus)) ? focus : nullptr;
+  // Every input of the window, except the read-only source field, which shows the book
+  // being processed, and the progress panel, which is the run's own.
+  locked_.clear();
+  for (QWidget* c : client_->findChildren<QWidget*>()) {
+    if (c == Panel1 || Panel1->isAncestorOf(c) || !c->isEnabled()) continue;
+    const auto* edit = qobject_cast<QLineEdit*>(c);
+    const bool input = qobject_cast<QAbstractButton*>(c) || qobject_cast<QComboBox*>(c) ||
+                       qobject_cast<QAbstractSpinBox*>(c) || qobject_cast<QAbstractSlider*>(c) ||
+                       (edit && !edit->isReadOnly());
+    if (!input) continue;
+    bool inside_other_input = false;  // the edit field of a combo box goes with its box
+    for (QWidget* p = c->parentWidget(); p && p != client_; p = p->parentWidget())
+      inside_other_input =
+          inside_other_input || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p);
+    if (!inside_other_input) locked_.emplace_back(c);
+  }
+  // The focus goes to the source field first, so that disabling the focused control does
+  // not pass it along the controls still to be disabled.
+  if (focus_before_run_) Edit10->setFocus(Qt::OtherFocusReason);
+  for (const QPointer<QWidget>& c : locked_) c->setEnabled(false);
+}
+
+void TFfilefg::unlock_inputs() {
+  // What reached the window during the run and is still queued (a click queued in the
+  // pause, keys typed while a large old tree was deleted) is handled now, while the inputs
+  // are still disabled, so that none of it acts once they are enabled again.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  for (const QPointer<QWidget>& c : locked_)
+    if (c) c->setEnabled(true);
+  locked_.clear();
+  if (focus_before_run_ && focus_before_run_->isEnabled() && focus_before_run_->isVisible())
+    focus_before_run_->setFocus(Qt::OtherFocusReason);
+  focus_before_run_ = nullptr;
+}
+
+bool TFfilefg::take_source_files(const QStringList& local_files) {
+  if (running_) return false;
+  if (local_files.size() != 1) {
+    show_message(QStringLiteral("一次只能拖入一个文件!"));
+    return false;
+  }
+  const QFileInfo info(local_files.first());
+  if (info.isDir()) {
+    show_message(QStringLiteral("不能拖入文件夹，请拖入一个文本文件!"));
+    return false;
+  }
+  if (!info.isFile()) {  // not local, gone, or a device
+    show_message(QStringLiteral("只能拖入本机上的一个文件!"));
+    return false;
+  }
+  Edit10->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
+  return true;
+}
+
+void TFfilefg::dragEnterEvent(QDragEnterEvent* event) {
+  if (!running_ && dragged_files(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void TFfilefg::dragMoveEvent(QDragMoveEvent* event) {
+  if (!running_ && dragged_files(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void TFfilefg::dropEvent(QDropEvent* event) {
+  const std::optional<QStringList> files = dragged_files(event->mimeData());
+  if (running_ || !files) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  take_source_files(*files);
 }
 
 void TFfilefg::show_message(const QString& text) {
@@ -285,7 +454,47 @@ void TFfilefg::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+bool TFfilefg::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // Placed once more when the window manager's frame is known, so that the whole frame,
+  // not only the client area, lies on the screen.
+  if (!placed_with_frame_ && isVisible() && windowHandle() &&
+      !windowHandle()->frameMargins().isNull()) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::WindowActivate:
+      case QEvent::Expose:
+        placed_with_frame_ = true;
+        place_on_screen();
+        break;
+      default:
+        break;
+    }
+  }
+  return handled;
+}
+
 bool TFfilefg::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (watched != this && dragged_files(drop->mimeData())) {
+        if (event->type() == QEvent::Drop) {
+          dropEvent(drop);
+        } else {
+          dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        }
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
   if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {
     auto* me = static_cast<QMouseEvent*>(event);
     if (me->button() == Qt::LeftButton && Label4->rect().contains(me->position().toPoint())) {

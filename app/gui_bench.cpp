@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
   };
   w.services.open_url = [](const QUrl&) {};
-  w.services.open_folder = [&](const std::filesystem::path&) { opened = true; };
+  w.services.open_folder = [&](const std::filesystem::path&) { return opened = true; };
 
   w.Edit10->setText(
       QDir::toNativeSeparators(QFileInfo(QFile::decodeName(book)).absoluteFilePath()));

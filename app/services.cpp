@@ -51,7 +51,7 @@ Services desktop_services() {
   s.message = show_message_box;
   s.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   s.open_folder = [](const std::filesystem::path& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path_to_qstring(folder)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path_to_qstring(folder)));
   };
   s.pause = wait_letting_events_run;
   return s;

@@ -33,8 +33,8 @@ struct Services {
   std::function<void(QWidget* owner, const QString& caption, const QString& text)> message;
   // Hands a web address to the desktop's browser.
   std::function<void(const QUrl&)> open_url;
-  // Opens a folder in the desktop's file manager.
-  std::function<void(const std::filesystem::path&)> open_folder;
+  // Opens a folder in the desktop's file manager; false when the desktop could not.
+  std::function<bool(const std::filesystem::path&)> open_folder;
   // Waits while window events go on being handled.
   std::function<void(std::chrono::milliseconds)> pause;
 };

@@ -1,5 +1,6 @@
 // The program's start-up order, shared by the entry point, the tests and the timing
-// program: the application title, then the main window, then the hidden viewer.
+// program: Qt's translations, the application title, then the main window, then the hidden
+// viewer.
 #pragma once
 
 #include <QString>
@@ -9,6 +10,12 @@
 #include "app/TFweb.hpp"
 
 namespace filefg::app {
+
+// Qt's own texts (the file dialog, the buttons of message boxes) in Simplified Chinese,
+// whatever the system's language: Qt's translations for zh_CN are loaded from Qt's
+// translations folder, or from "translations" beside the program. Returns whether they
+// were found. Needs the application object.
+bool install_translations();
 
 // The title of the task-bar button and the task-switcher entry.
 void set_application_title();

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
-# The second line: the installed tree's checks (desktop entry, manual pages), the Debian
+# The last line: the installed tree's checks (desktop entry, manual pages), the Debian
 # package, and the Windows build with its tests under wine.
 pkgs=(build-essential cmake pkg-config libgtest-dev libgmock-dev qt6-base-dev
-      clang libclang-rt-14-dev tree fonts-noto-cjk
+      qt6-translations-l10n clang libclang-rt-14-dev tree fonts-noto-cjk
       desktop-file-utils man-db dpkg-dev file g++-mingw-w64-x86-64-posix wine64)
 missing=()
 for p in "${pkgs[@]}"; do

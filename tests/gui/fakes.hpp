@@ -30,11 +30,14 @@ struct FakeDesktop {
   std::vector<RecordedMessage> messages;
   std::vector<QUrl> urls;
   std::vector<std::filesystem::path> opened;
+  bool folder_opens = true;  // what the file manager answers
   std::vector<std::chrono::milliseconds> pauses;
   // Hooks that run inside the calls, while the run is going on.
   std::function<void()> on_pause, on_message, on_open;
 
   void install(TFfilefg& w) {
+    // The panel stays up, full, at the end of a run for a moment only.
+    w.progress_pace.linger = std::chrono::milliseconds(50);
     w.services.choose_file = [this](QWidget* owner, const app::FileDialogRequest& r) {
       dialog_owner = owner;
       dialog_requests.push_back(r);
@@ -48,6 +51,7 @@ struct FakeDesktop {
     w.services.open_folder = [this](const std::filesystem::path& p) {
       opened.push_back(p);
       if (on_open) on_open();
+      return folder_opens;
     };
     // The pause is shortened, but events still run in it as they do in the real one.
     w.services.pause = [this](std::chrono::milliseconds ms) {

@@ -1,16 +1,22 @@
 // Split runs started from the window: the whole worked run on disk, the messages, the
-// progress panel and its text, one run at a time, a close during a run, and the window
-// after a failed run.
+// progress panel with its text and bar, the inputs locked for the length of a run, one run at
+// a time, a close during a run, and the window after a failed run.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include "app/startup.hpp"
 #include "app/window_host.hpp"
@@ -44,6 +50,43 @@ class FailingFs : public filefg::FileSystem {
  private:
   std::string name_;
 };
+
+// Counts the events of the given types that reach an object, before the object sees them.
+class EventTally : public QObject {
+ public:
+  EventTally(QObject* watched, std::vector<QEvent::Type> types) : types_(std::move(types)) {
+    watched->installEventFilter(this);
+  }
+  int count = 0;
+  std::function<void(QEvent*)> on_event;  // runs for every counted event
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* e) override {
+    if (std::find(types_.begin(), types_.end(), e->type()) != types_.end()) {
+      ++count;
+      if (on_event) on_event(e);
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QEvent::Type> types_;
+};
+
+// A mouse click as the window system delivers it: queued, reaching the widget later.
+void post_click(QWidget* w) {
+  const QPointF at = QPointF(w->rect().center());
+  const QPointF global = QPointF(w->mapToGlobal(w->rect().center()));
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void post_key(QWidget* w, Qt::Key key, const QString& text) {
+  QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+  QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
 
 }  // namespace
 
@@ -157,6 +200,7 @@ class RunTest : public QObject {
   void secondStartRefused() {
     QFETCH(QString, how);
     QFETCH(QString, when);
+    EventTally reached(w()->Button16, {QEvent::MetaCall, QEvent::KeyPress});
     write_book();
     w()->CheckBox1->setChecked(false);
     QVERIFY(QTest::qWaitForWindowActive(w()));
@@ -178,7 +222,10 @@ class RunTest : public QObject {
     w()->Button16->click();
 
     QCOMPARE(requests, 1);
-    if (how != QLatin1String("call")) QCOMPARE(clicks.count(), 2);  // it did reach the window
+    if (how != QLatin1String("call")) {
+      QCOMPARE(reached.count, 1);   // the request did reach the button...
+      QCOMPARE(clicks.count(), 1);  // ...which, locked for the run, did not take it
+    }
     QCOMPARE(desktop_.pauses.size(), std::size_t{1});
     QCOMPARE(desktop_.opened.size(), std::size_t{1});
     QVERIFY(desktop_.messages.empty());
@@ -383,6 +430,141 @@ class RunTest : public QObject {
     QVERIFY(!fs::exists(output() / "0"));
   }
 
+  // From the press of the Start button until the run has ended the inputs take nothing:
+  // clicks and keys, given at once or queued, in the pause or at the very end of the run,
+  // open no dialog and change no input; afterwards they work again, with the focus back on
+  // the Start button.
+  void inputsLockedDuringRun_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("when");  // "pause" or "open" (the run's last step)
+    const QString pause = QStringLiteral("pause"), open = QStringLiteral("open");
+    QTest::newRow("click on Browse") << QStringLiteral("click") << pause;
+    QTest::newRow("click on Browse queued") << QStringLiteral("queued click") << pause;
+    QTest::newRow("mouse click on Browse posted") << QStringLiteral("posted click") << pause;
+    QTest::newRow("mouse click on Browse posted at the end")
+        << QStringLiteral("posted click") << open;
+    QTest::newRow("Space on Browse") << QStringLiteral("space") << pause;
+    QTest::newRow("Return on Browse") << QStringLiteral("return") << pause;
+    QTest::newRow("Space on Browse posted at the end") << QStringLiteral("posted space") << open;
+    QTest::newRow("typing into mark 1") << QStringLiteral("type") << pause;
+    QTest::newRow("Down on mark 2") << QStringLiteral("down") << pause;
+    QTest::newRow("Space on the check box") << QStringLiteral("check") << pause;
+    QTest::newRow("dropping another book") << QStringLiteral("drop") << pause;
+  }
+  void inputsLockedDuringRun() {
+    QFETCH(QString, what);
+    QFETCH(QString, when);
+    write_book();
+    const fs::path other = *dir_ / "别的.txt";
+    filefg::test::write_bytes(other, "x");
+    QVERIFY(QTest::qWaitForWindowActive(w()));
+    QVERIFY(w()->Button16->hasFocus());
+    const QList<QWidget*> inputs{w()->Button16,  w()->Button17,  w()->Edit15,
+                                 w()->ComboBox1, w()->ComboBox2, w()->CheckBox1};
+    QStringList enabled_in_run;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(other))});
+    auto act = [&] {
+      for (QWidget* c : inputs)
+        if (c->isEnabled()) enabled_in_run << c->objectName();
+      if (what == QLatin1String("click")) {
+        QTest::mouseClick(w()->Button17, Qt::LeftButton);
+      } else if (what == QLatin1String("queued click")) {
+        QMetaObject::invokeMethod(w()->Button17, &QPushButton::click, Qt::QueuedConnection);
+      } else if (what == QLatin1String("posted click")) {
+        post_click(w()->Button17);
+      } else if (what == QLatin1String("space")) {
+        QTest::keyClick(w()->Button17, Qt::Key_Space);
+      } else if (what == QLatin1String("return")) {
+        QTest::keyClick(w()->Button17, Qt::Key_Return);
+      } else if (what == QLatin1String("posted space")) {
+        post_key(w()->Button17, Qt::Key_Space, QStringLiteral(" "));
+      } else if (what == QLatin1String("type")) {
+        QTest::keyClicks(w()->Edit15, QStringLiteral("abc"));
+      } else if (what == QLatin1String("down")) {
+        QTest::keyClick(w()->ComboBox1, Qt::Key_Down);
+      } else if (what == QLatin1String("check")) {
+        QTest::keyClick(w()->CheckBox1, Qt::Key_Space);
+      } else {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w(), &drop);
+      }
+    };
+    (when == QLatin1String("pause") ? desktop_.on_pause : desktop_.on_open) = act;
+
+    QTest::mouseClick(w()->Button16, Qt::LeftButton);
+    QCoreApplication::processEvents();  // what is still queued now would act on the idle window
+
+    QCOMPARE(enabled_in_run, QStringList());
+    QVERIFY(desktop_.dialog_requests.empty());
+    QVERIFY(desktop_.messages.empty());
+    QCOMPARE(w()->Edit10->text(), q(source()));
+    QCOMPARE(w()->Edit15->currentText(), QStringLiteral("第%卷"));
+    QCOMPARE(w()->ComboBox1->currentText(), QStringLiteral("第%章"));
+    QCOMPARE(w()->ComboBox2->currentText(), QStringLiteral("第%部分//第%节//"));
+    QVERIFY(w()->CheckBox1->isChecked());
+    QCOMPARE(desktop_.opened.size(), std::size_t{1});
+    QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{4});
+    for (QWidget* c : inputs) QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(w()->Button16->hasFocus());
+    // Unlocked, the same input acts again.
+    desktop_.on_pause = desktop_.on_open = nullptr;
+    QTest::mouseClick(w()->Button17, Qt::LeftButton);
+    QCOMPARE(desktop_.dialog_requests.size(), std::size_t{1});
+  }
+
+  // The bar follows the share of lines taken and is full at the end, where the label shows
+  // the last line; even the small worked book has its panel painted, full, before it goes.
+  void barReachesTheEnd() {
+    write_book();
+    QVERIFY(QTest::qWaitForWindowExposed(w()));
+    int bar_at_open = -1;
+    bool hidden_at_open = false;
+    QString label_at_open;
+    desktop_.on_open = [&] {
+      bar_at_open = w()->ProgressBar1->value();
+      label_at_open = w()->Label1->text();
+      hidden_at_open = !w()->Panel1->isVisible();
+    };
+    int full_paints = 0;
+    EventTally paints(w()->ProgressBar1, {QEvent::Paint});
+    paints.on_event = [&](QEvent*) {
+      if (w()->ProgressBar1->value() == 100 && w()->Panel1->isVisible()) ++full_paints;
+    };
+
+    QTest::mouseClick(w()->Button16, Qt::LeftButton);
+
+    QCOMPARE(bar_at_open, 100);
+    QCOMPARE(label_at_open, QStringLiteral("14:全书完。"));
+    QVERIFY(hidden_at_open);
+    QVERIFY(full_paints > 0);
+  }
+
+  // When the file manager cannot open the output folder, a message says where the files
+  // went; when it can, nothing is said.
+  void folderNotOpened_data() {
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("folder opened") << true;
+    QTest::newRow("no file manager") << false;
+  }
+  void folderNotOpened() {
+    QFETCH(bool, opens);
+    write_book();
+    desktop_.folder_opens = opens;
+    w()->Button16Click();
+    QCOMPARE(desktop_.opened, std::vector<fs::path>{output()});
+    if (opens) {
+      QVERIFY(desktop_.messages.empty());
+    } else {
+      QCOMPARE(desktop_.messages.size(), std::size_t{1});
+      QCOMPARE(desktop_.messages[0].caption, QStringLiteral("提示"));
+      QCOMPARE(desktop_.messages[0].text, QStringLiteral("已写入 4 个文件：") + q(output()));
+    }
+    QVERIFY(!w()->Panel1->isVisible());
+  }
+
   // The numbering option is read at the moment a piece is written: switching it during the
   // run changes the pieces written after the switch.
   void numberingReadDuringRun() {
@@ -473,6 +655,61 @@ class HostTest : public QObject {
     host.progress_text(G("正在处理正文..."));
     host.let_events_run();
     QCOMPARE(fired, 2);
+  }
+
+  void progressPercent_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("first of ten") << 0 << 10 << 10;
+    QTest::newRow("fifth of ten") << 4 << 10 << 50;
+    QTest::newRow("last of ten") << 9 << 10 << 100;
+    QTest::newRow("first of three") << 0 << 3 << 33;
+    QTest::newRow("only line") << 0 << 1 << 100;
+    QTest::newRow("no lines") << 0 << 0 << 100;
+    QTest::newRow("past the end") << 12 << 10 << 100;
+    QTest::newRow("first of a million") << 0 << 1000000 << 0;
+  }
+  void progressPercent() {
+    QFETCH(int, index);
+    QFETCH(int, count);
+    QFETCH(int, percent);
+    QCOMPARE(filefg::app::progress_percent(std::size_t(index), std::size_t(count)), percent);
+  }
+
+  // A line too long for the panel ends with an ellipsis inside the panel's edge; a short
+  // one is shown whole. The last line is shown whatever the pace, with the bar full.
+  void lineElidedAtThePanelsEdge_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("short") << QByteArray::fromStdString(G("第一章 开端")) << false;
+    QTest::newRow("long Chinese") << QByteArray::fromStdString(G("中")).repeated(120) << true;
+    QTest::newRow("long ASCII") << QByteArray(150, 'x') << true;
+  }
+  void lineElidedAtThePanelsEdge() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, elided);
+    QVERIFY(QTest::qWaitForWindowExposed(w()));
+    filefg::app::WindowHost host(*w(), {std::chrono::hours(1), 1000, std::chrono::milliseconds(0)});
+    host.show_progress();
+    host.line_progress(9, 10, line.toStdString());
+    const QString text = w()->Label1->text();
+    QVERIFY2(text.startsWith(QStringLiteral("9:")), qPrintable(text));
+    QCOMPARE(text.endsWith(QChar(0x2026)), elided);
+    if (!elided) QCOMPARE(text, QStringLiteral("9:") + filefg::app::from_cp936(line.toStdString()));
+    const int right_margin = w()->Panel1->width() - w()->Label1->geometry().right() - 1;
+    QVERIFY2(right_margin >= w()->Label1->x() - 2, qPrintable(QString::number(right_margin)));
+    QCOMPARE(w()->ProgressBar1->value(), 100);
+  }
+
+  // Showing the panel empties the bar and gives the cancel button the keys.
+  void panelShownForARun() {
+    QVERIFY(QTest::qWaitForWindowActive(w()));
+    w()->ProgressBar1->setValue(70);
+    filefg::app::WindowHost host(*w());
+    host.show_progress();
+    QCOMPARE(w()->ProgressBar1->value(), 0);
+    QVERIFY(w()->Button18->hasFocus());
   }
 
   void panelCoversTheInputs() {

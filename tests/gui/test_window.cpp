@@ -1,15 +1,23 @@
 // The main window and the viewer as the user finds them: the state just after start, the
 // design of every control, the fixed lists, the tab order, the read-only source field, the
-// Browse dialog, the home-page link, and the viewer that never shows.
+// Browse dialog, Qt's own texts in Chinese, Return on a button, a dropped book, the
+// home-page link, and the viewer that never shows.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -18,9 +26,15 @@
 #include "app/startup.hpp"
 #include "fakes.hpp"
 #include "gbk.hpp"
+#include "hosts.hpp"
 
 using filefg::test::FakeDesktop;
 using filefg::test::G;
+using filefg::test::TempDir;
+
+namespace {
+bool translations_installed = false;  // what start-up answered
+}
 
 namespace {
 
@@ -125,6 +139,8 @@ class WindowTest : public QObject {
         "在处理的正文前加标志 //////，可更准确的分割文件");
     row("Panel1", "QFrame", "Panel10", QRect(2, 2, 509, 397), "");
     row("Label1", "QLabel", "Panel1", at(24, 40), "");
+    row("ProgressBar1", "QProgressBar", "Panel1", QRect(24, 64, 461, 17), "");
+    row("Button18", "QPushButton", "Panel1", QRect(217, 96, 75, 25), "取消");
     row("Label4", "QLabel", "FormClient", at(32, 520), "主站：" FILEFG_HOME_PAGE);
     row("Label8", "QLabel", "FormClient", at(272, 520), FILEFG_SUPPORT_LINE);
   }
@@ -326,6 +342,146 @@ class WindowTest : public QObject {
     QVERIFY(in.reset_mode == filefg::ResetMode::create_after_pause);
   }
 
+  // Qt's own texts read Chinese, whatever the system's language: the buttons of a message
+  // box and the labels and buttons of Qt's file dialog.
+  void qtTextsInChinese() {
+    QVERIFY2(translations_installed, "Qt's translations for zh_CN were not found");
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("x"),
+                    QMessageBox::Ok, w());
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+
+    QFileDialog dialog(w());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QVERIFY(buttons);
+    const QString open = buttons->button(QDialogButtonBox::Open)->text();
+    const QString cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+    QVERIFY2(open.startsWith(QStringLiteral("打开")), qPrintable(open));
+    QVERIFY2(cancel.startsWith(QStringLiteral("取消")), qPrintable(cancel));
+    for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+      auto* label = dialog.findChild<QLabel*>(QLatin1String(name));
+      QVERIFY2(label, name);
+      // A translated label is Chinese but for its mnemonic, as in "文件名称(&N)：".
+      QString text = label->text();
+      text.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+      QVERIFY2(!text.isEmpty() && !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+               qPrintable(QLatin1String(name) + QStringLiteral(": ") + label->text()));
+    }
+  }
+
+  // Return and Enter press a focused button, as Space does.
+  void returnPressesFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return on Browse") << QStringLiteral("Button17") << int(Qt::Key_Return);
+    QTest::newRow("Enter on Browse") << QStringLiteral("Button17") << int(Qt::Key_Enter);
+    QTest::newRow("Space on Browse") << QStringLiteral("Button17") << int(Qt::Key_Space);
+    QTest::newRow("Return on Start") << QStringLiteral("Button16") << int(Qt::Key_Return);
+    QTest::newRow("Enter on Start") << QStringLiteral("Button16") << int(Qt::Key_Enter);
+  }
+  void returnPressesFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QVERIFY(QTest::qWaitForWindowActive(w()));
+    auto* b = w()->findChild<QPushButton*>(button);
+    QVERIFY(b);
+    b->setFocus();
+    QVERIFY(b->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    if (b == w()->Button17) {
+      QCOMPARE(desktop_.dialog_requests.size(), std::size_t{1});
+      QVERIFY(desktop_.messages.empty());
+    } else {
+      // No book is chosen: the run says so, which shows that it started.
+      QCOMPARE(desktop_.messages.size(), std::size_t{1});
+      QCOMPARE(desktop_.messages[0].text, QStringLiteral("源文件不存在，请先选择源文件!"));
+      QVERIFY(desktop_.dialog_requests.empty());
+      QVERIFY(w()->Button16->hasFocus());  // and the focus is where it was
+    }
+  }
+
+  // A file dropped on the window becomes the source, as if chosen with Browse; several
+  // files, a folder or what is no local file is refused with a message and changes nothing.
+  void dropBook_data() {
+    QTest::addColumn<QStringList>("names");  // beside the temporary folder; "" is the folder
+    QTest::addColumn<QString>("target");     // "window" or the name of a control
+    QTest::addColumn<QString>("message");    // empty: taken
+    QTest::newRow("one book") << QStringList{QStringLiteral("演义.txt")} << QStringLiteral("window")
+                              << QString();
+    QTest::newRow("any regular file")
+        << QStringList{QStringLiteral("notes.md")} << QStringLiteral("window") << QString();
+    QTest::newRow("on the mark field")
+        << QStringList{QStringLiteral("演义.txt")} << QStringLiteral("Edit15") << QString();
+    QTest::newRow("on the source field")
+        << QStringList{QStringLiteral("演义.txt")} << QStringLiteral("Edit10") << QString();
+    QTest::newRow("two books") << QStringList{QStringLiteral("演义.txt"),
+                                              QStringLiteral("notes.md")}
+                               << QStringLiteral("window")
+                               << QStringLiteral("一次只能拖入一个文件!");
+    QTest::newRow("a folder") << QStringList{QString()} << QStringLiteral("window")
+                              << QStringLiteral("不能拖入文件夹，请拖入一个文本文件!");
+    QTest::newRow("a missing file")
+        << QStringList{QStringLiteral("gone.txt")} << QStringLiteral("window")
+        << QStringLiteral("只能拖入本机上的一个文件!");
+    QTest::newRow("a web address")
+        << QStringList{QStringLiteral("http://example.org/a.txt")} << QStringLiteral("window")
+        << QStringLiteral("只能拖入本机上的一个文件!");
+  }
+  void dropBook() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    TempDir dir;
+    filefg::test::write_bytes(dir / "演义.txt", "x");
+    filefg::test::write_bytes(dir / "notes.md", "x");
+    const QString folder = QString::fromStdString(dir.path().string());
+    QList<QUrl> urls;
+    for (const QString& n : names) {
+      if (n.startsWith(QLatin1String("http:"))) {
+        urls << QUrl(n);
+      } else {
+        urls << QUrl::fromLocalFile(n.isEmpty() ? folder : folder + QLatin1Char('/') + n);
+      }
+    }
+    const QString before = QStringLiteral("/tmp/别的.txt");
+    w()->Edit10->setText(before);
+    QWidget* on = target == QLatin1String("window") ? static_cast<QWidget*>(w())
+                                                    : w()->findChild<QWidget*>(target);
+    QVERIFY(on);
+    if (auto* box = qobject_cast<QComboBox*>(on)) on = box->lineEdit();
+
+    QMimeData mime;
+    mime.setUrls(urls);
+    mime.setText(urls.first().toString());  // file managers offer the names as text too
+    const QPoint at = on->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &drop);
+
+    QCOMPARE(w()->Edit15->currentText(), QStringLiteral("第%卷"));
+    if (message.isEmpty()) {
+      QCOMPARE(w()->Edit10->text(), QDir::toNativeSeparators(folder + QLatin1Char('/') + names[0]));
+      QVERIFY(desktop_.messages.empty());
+    } else {
+      QCOMPARE(w()->Edit10->text(), before);
+      QCOMPARE(desktop_.messages.size(), std::size_t{1});
+      QCOMPARE(desktop_.messages[0].text, message);
+      QCOMPARE(desktop_.messages[0].caption, QStringLiteral("提示"));
+    }
+  }
+
+  // A drag without files is not taken by the window.
+  void dragOfTextRefused() {
+    QMimeData mime;
+    mime.setText(QStringLiteral("第%回"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w(), &enter);
+    QVERIFY(!enter.isAccepted());
+  }
+
   void homePageLink() {
     QCOMPARE(w()->Label4->text(), QStringLiteral("主站：") + QStringLiteral(FILEFG_HOME_PAGE));
     QTest::mouseClick(w()->Label4, Qt::LeftButton);
@@ -377,6 +533,7 @@ class WindowTest : public QObject {
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  translations_installed = filefg::app::install_translations();
   filefg::app::set_application_title();
   WindowTest test;
   return QTest::qExec(&test, argc, argv);
