@@ -3,6 +3,7 @@
 #include "app/TFfilefg.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include <QAbstractSlider>
@@ -280,8 +281,16 @@ void TFfilefg::place_on_screen() {
     const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     frame = QMargins(border, title + border, border, border);
   }
+  QRect available = screen->availableGeometry();
+  const qreal ratio = screen->devicePixelRatio();
+  if (ratio != std::floor(ratio)) {
+    // At a fractional scale every logical size is rounded from device pixels, the frame's
+    // and the screen's too: keep one pixel in hand on every side.
+    available = available.marginsRemoved(QMargins(1, 1, 1, 1));
+    frame += QMargins(1, 1, 1, 1);
+  }
   const QRect client(kDesignPos + QPoint(frame.left(), frame.top()), kDesignSize);
-  const QRect fitted = filefg::app::fit_client(client, frame, screen->availableGeometry());
+  const QRect fitted = filefg::app::fit_client(client, frame, available);
   move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
   resize(fitted.size());
 }
