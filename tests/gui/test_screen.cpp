@@ -3,6 +3,8 @@
 // and, if it must be, shrunk (its scroll bars then show). The screen and the scale come from
 // the environment (QT_QPA_PLATFORM, QT_SCALE_FACTOR), and FILEFG_EXPECT_PLACEMENT says which
 // of the three the window must do there.
+#include <cmath>
+
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -83,9 +85,14 @@ class ScreenTest : public QObject {
       QCOMPARE(w.size(), design);
     } else {
       QVERIFY2(w.width() < design.width() || w.height() < design.height(), qPrintable(seen));
-      // It takes as much of the area as it needs, and no less.
-      QVERIFY(frame.width() == available.width() || w.width() == design.width());
-      QVERIFY(frame.height() == available.height() || w.height() == design.height());
+      // It takes as much of the area as it needs, and no less (less, at a fractional scale,
+      // the pixel kept in hand on each side of the area and of the frame).
+      const qreal ratio = w.screen()->devicePixelRatio();
+      const int slack = ratio == std::floor(ratio) ? 0 : 4;
+      QVERIFY2(available.width() - frame.width() <= slack || w.width() == design.width(),
+               qPrintable(seen));
+      QVERIFY2(available.height() - frame.height() <= slack || w.height() == design.height(),
+               qPrintable(seen));
     }
     QTRY_COMPARE(bars(), expect == "shrunk");
   }
