@@ -351,6 +351,38 @@ TEST(Run, FailedWriteShowsThePathAndTheReasonAndKeepsTheOldOutput) {
   EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
 }
 
+// Memory that runs out in the middle of the run ends it like a failed write, with the
+// system's reason; nothing is thrown out of the run and the previous output stays.
+TEST(Run, ExhaustedMemoryIsAStatusWithItsReason) {
+  struct ThrowingFs : FileSystem {
+    int writes = 0;
+    std::error_code write_file(const std::filesystem::path& p, std::string_view b) override {
+      if (writes++ == 1) throw std::bad_alloc();
+      return FileSystem::write_file(p, b);
+    }
+  };
+  TempDir dir;
+  const auto source = dir / "演义.txt";
+  test::write_bytes(source, crlf(kWorkedBook));
+  const auto out = dir / "演义分割数据";
+  std::filesystem::create_directory(out);
+  test::write_bytes(out / "old.txt", "old");
+  ThrowingFs fs;
+  RecordingHost host;
+  RunInputs in = inputs(source);
+  in.fs = &fs;
+  RunResult r;
+  EXPECT_NO_THROW(r = run_split(in, host));
+  EXPECT_EQ(r.status, RunStatus::out_of_memory);
+  ASSERT_EQ(host.messages.size(), 1u);
+  // The target as it then stood: the last piece composed, the preamble.
+  EXPECT_EQ(host.messages[0], G("无法写入文件：") + cp936_path(dir.path()) +
+                                  G("/演义分割数据/演义.txt") + "\n" +
+                                  std::generic_category().message(ENOMEM));
+  EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
+  EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
+}
+
 TEST(Run, PreambleThatCannotBeWrittenEndsTheRunWithAMessage) {
   TempDir dir;
   const auto source = dir / "演义.txt";
