@@ -280,6 +280,22 @@ TEST(Cli, OutputFolderAndWhatAFailedRunLeaves) {
   }
 }
 
+// Headings that name nothing (a start mark on the first line, a heading of dots) give
+// 无题, numbered like any other name, never the hidden file ".txt".
+TEST(Cli, NamesThatNameNothingAreUntitled) {
+  TempDir dir;
+  const auto book = dir / "u.txt";
+  test::write_bytes(book, crlf({"////", "a", "b", "...", "c", "d"}));
+  const Outcome o = run_cli(dir, {"--mark1", ".%", book.string()});
+  ASSERT_EQ(o.code, 0) << o.err;
+  const std::map<std::string, std::string> want = {
+      {"无题.txt", ""},
+      {"无题 (2).txt", crlf({"a", "b"})},
+      {"无题 (3).txt", crlf({"...", "c", "d"})},
+  };
+  EXPECT_EQ(test::read_tree(dir / "u分割数据"), want);
+}
+
 TEST(Cli, ControlBytesOfTheBookAreNeverPrintedRaw) {
   TempDir dir;
   const auto book = dir / "e.txt";

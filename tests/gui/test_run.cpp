@@ -370,6 +370,10 @@ class RunTest : public QObject {
     QTest::newRow("chapter 1001") << QStringLiteral("演义.txt") << false << QStringLiteral("第%卷")
                                   << QString() << QStringLiteral("演义分割数据")
                                   << QStringLiteral("第一卷 天下/第1001章 终.txt");
+    // The book then begins with the start mark: the preamble's name is empty.
+    QTest::newRow("a name that names nothing")
+        << QStringLiteral("无题") << false << QStringLiteral("第%卷") << QString()
+        << QStringLiteral("无题分割数据") << QStringLiteral("无题 (2).txt");
   }
   void outputTree() {
     QFETCH(QString, name);
@@ -385,6 +389,7 @@ class RunTest : public QObject {
       std::vector<std::string> lines = filefg::test::kWorkedBook;
       lines.insert(lines.end(),
                    {"第一千零一章 终", "a", "b", "第二卷 " + std::string(300, 'n'), "c", "d"});
+      if (name == QStringLiteral("无题")) lines.insert(lines.begin(), "////");
       filefg::test::write_bytes(book, crlf(lines));
     }
     const fs::path out = *dir_ / output.toStdString();
