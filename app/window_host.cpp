@@ -63,7 +63,7 @@ void WindowHost::show_progress() {
 }
 
 void WindowHost::hide_progress() {
-  if (since_shown_.isValid() && w_.Panel1->isVisible()) {
+  if (since_shown_.isValid() && w_.Panel1->isVisible() && !w_.cancel_requested()) {
     w_.ProgressBar1->setValue(100);
     const qint64 left = pace_.linger.count() - since_shown_.elapsed();
     if (left > 0) wait_letting_events_run(std::chrono::milliseconds(left));
@@ -109,6 +109,10 @@ void WindowHost::pause(std::chrono::milliseconds ms) {
 
 void WindowHost::open_folder(const std::filesystem::path& folder) {
   folder_unopened_ = !w_.services.open_folder || !w_.services.open_folder(folder);
+}
+
+bool WindowHost::cancel_requested() {
+  return w_.cancel_requested();
 }
 
 void WindowHost::set_label(const QString& text) {

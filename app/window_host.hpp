@@ -48,6 +48,8 @@ class WindowHost final : public RunHost {
   void let_events_run() override;
   void pause(std::chrono::milliseconds ms) override;
   void open_folder(const std::filesystem::path& folder) override;
+  // Esc or the panel's cancel button since the run began.
+  bool cancel_requested() override;
 
   // Whether the run asked for the output folder and the desktop could not open it.
   bool folder_unopened() const { return folder_unopened_; }

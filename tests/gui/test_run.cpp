@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "app/startup.hpp"
 #include "app/window_host.hpp"
@@ -518,6 +519,115 @@ class RunTest : public QObject {
     desktop_.on_pause = desktop_.on_open = nullptr;
     QTest::mouseClick(w()->Button17, Qt::LeftButton);
     QCOMPARE(desktop_.dialog_requests.size(), std::size_t{1});
+  }
+
+  // Esc, or the panel's cancel button (clicked, or pressed with Return), stops the run: the
+  // output of the run before stays byte for byte, nothing is left beside it, nothing is
+  // opened or said, and the window is ready again. In the body the run stops at the next
+  // line; in the pause before the new tree takes the old one's place it stops there. A
+  // close after the cancel closes the window once the run has stopped.
+  void cancelRun_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("when");  // "body" (at the first body line shown) or "pause"
+    const QString body = QStringLiteral("body"), pause = QStringLiteral("pause");
+    QTest::newRow("Esc in the body") << QStringLiteral("esc") << body;
+    QTest::newRow("cancel button in the body") << QStringLiteral("button") << body;
+    QTest::newRow("Return on the cancel button") << QStringLiteral("return") << body;
+    QTest::newRow("Esc in the pause, focus on the source field") << QStringLiteral("esc") << pause;
+    QTest::newRow("Esc, then close") << QStringLiteral("esc close") << body;
+  }
+  void cancelRun() {
+    QFETCH(QString, how);
+    QFETCH(QString, when);
+    write_book();
+    w()->Button16Click();  // the run before
+    const auto before = filefg::test::read_tree(output());
+    QCOMPARE(before.size(), std::size_t{4});
+    auto listing = [this] {
+      std::set<std::string> names;
+      for (const auto& e : fs::directory_iterator(dir_->path()))
+        names.insert(e.path().filename().string());
+      return names;
+    };
+    const std::set<std::string> beside = listing();
+    desktop_ = FakeDesktop{};
+    desktop_.install(*w());
+
+    // A big book under the same name: 4000 chapters of two lines.
+    std::vector<std::string> big{"大书", "////", "第一卷 全"};
+    for (int i = 1; i <= 4000; ++i) {
+      big.push_back("第" + std::to_string(i) + "章 标题");
+      big.push_back("正文一。");
+      big.push_back("正文二。");
+    }
+    filefg::test::write_bytes(source(), crlf(big));
+    // Every line is shown and lets events run, so the cancel lands at the first body line.
+    w()->progress_pace.interval = std::chrono::milliseconds(0);
+    w()->progress_pace.stride = 1;
+    QVERIFY(QTest::qWaitForWindowActive(w()));
+
+    int cancels = 0;
+    int bar_at_cancel = -1;
+    auto cancel = [&] {
+      if (cancels++) return;
+      bar_at_cancel = w()->ProgressBar1->value();
+      if (when == QLatin1String("pause")) w()->Edit10->setFocus();
+      if (how == QLatin1String("button")) {
+        QTest::mouseClick(w()->Button18, Qt::LeftButton);
+      } else if (how == QLatin1String("return")) {
+        QVERIFY(w()->Button18->hasFocus());
+        QTest::keyClick(w()->Button18, Qt::Key_Return);
+      } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      }
+      if (how.endsWith(QLatin1String("close"))) w()->close();
+    };
+    QTimer watch;  // fires whenever the run lets events run
+    if (when == QLatin1String("body")) {
+      connect(&watch, &QTimer::timeout, w(), [&] {
+        if (w()->Panel1->isVisible() && !w()->Label1->text().isEmpty() &&
+            w()->Label1->text().front().isDigit())
+          cancel();
+      });
+      watch.start(0);
+    } else {
+      desktop_.on_pause = cancel;
+    }
+
+    QTest::mouseClick(w()->Button16, Qt::LeftButton);
+    watch.stop();
+
+    QCOMPARE(cancels, 1);
+    if (when == QLatin1String("body"))
+      QVERIFY2(bar_at_cancel < 100, qPrintable(QString::number(bar_at_cancel)));
+    QVERIFY(desktop_.messages.empty());
+    QVERIFY(desktop_.opened.empty());
+    QVERIFY(filefg::test::read_tree(output()) == before);
+    QCOMPARE(listing(), beside);
+    QVERIFY(!w()->running());
+    QVERIFY(!w()->cancel_requested());
+    QVERIFY(!w()->Panel1->isVisible());
+    if (how.endsWith(QLatin1String("close"))) {
+      QVERIFY(!w()->isVisible());
+    } else {
+      QVERIFY(w()->isVisible());
+      QVERIFY(w()->Button16->isEnabled());
+      QVERIFY(w()->Button16->hasFocus());
+      // Ready again: the next run is whole.
+      w()->progress_pace = {};
+      w()->Button16Click();
+      QCOMPARE(desktop_.opened.size(), std::size_t{1});
+      QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{1 + 4000});
+    }
+  }
+
+  // Esc when no run goes on does nothing.
+  void escapeWhenIdle() {
+    QVERIFY(QTest::qWaitForWindowActive(w()));
+    QTest::keyClick(w()->Button16, Qt::Key_Escape);
+    QVERIFY(!w()->cancel_requested());
+    QVERIFY(w()->isVisible());
+    QVERIFY(w()->Button16->hasFocus());
   }
 
   // The bar follows the share of lines taken and is full at the end, where the label shows
