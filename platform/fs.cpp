@@ -1,12 +1,15 @@
 // The real file system behind FileSystem, and the conversion of code page 936 names to
 // native paths. Reads and writes go straight to the system calls: one open, one read or
-// write loop, a checked close; a failed write removes the file it was writing. Nothing
-// here throws: every failure comes back as an error code.
+// write loop, a checked close; a failed write removes the file it was writing. Handles
+// are closed by their owners' destructors, and every call interrupted by a signal goes
+// again through one retry helper. Nothing here throws: every failure comes back as an
+// error code.
 #include "platform/fs.hpp"
 
 #include <cerrno>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/cp936.hpp"
 #include "text/utf8.hpp"
@@ -428,31 +431,125 @@ std::error_code FileSystem::exchange(const fs::path& a, const fs::path& b) {
 
 #ifdef _WIN32
 
-std::error_code FileSystem::write_file(const fs::path& p, std::string_view bytes) {
-  HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return last_error();
-  std::error_code ec;
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
+namespace {
+
+// A folder cannot be opened as a file; it is told apart as on POSIX.
+bool is_folder(const fs::path& p) {
+  const DWORD attrs = GetFileAttributesW(p.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A file handle closed when it goes out of scope; close() reports a failed close.
+class Handle {
+ public:
+  explicit Handle(HANDLE h) noexcept : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (ok()) CloseHandle(h_);
+  }
+  bool ok() const noexcept { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const noexcept { return h_; }
+  std::error_code close() noexcept {
+    const BOOL closed = CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE));
+    return closed ? std::error_code() : last_error();
+  }
+
+ private:
+  HANDLE h_;
+};
+
+constexpr std::size_t kMaxChunk = 0x40000000;
+
+std::error_code write_all(HANDLE h, const char* data, std::size_t left) {
   while (left > 0) {
-    const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    const DWORD chunk = static_cast<DWORD>(left > kMaxChunk ? kMaxChunk : left);
     DWORD done = 0;
     if (!WriteFile(h, data, chunk, &done, nullptr) || done == 0) {
-      ec = last_error();
-      if (!ec) ec = std::make_error_code(std::errc::no_space_on_device);
-      break;
+      std::error_code ec = last_error();
+      return ec ? ec : std::make_error_code(std::errc::no_space_on_device);
     }
     data += done;
     left -= done;
   }
-  if (!CloseHandle(h) && !ec) ec = last_error();
+  return {};
+}
+
+// Writes the bytes to a file opened with `disposition`; a failure removes the file.
+std::error_code write_to(const fs::path& p, std::string_view bytes, DWORD disposition,
+                         DWORD access) {
+  Handle h(CreateFileW(p.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.ok()) return last_error();
+  std::error_code ec = write_all(h.get(), bytes.data(), bytes.size());
+  const std::error_code closed = h.close();
+  if (!ec) ec = closed;
   if (ec) DeleteFileW(p.c_str());
   return ec;
 }
 
-std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
+class NativeInFile : public InFile {
+ public:
+  explicit NativeInFile(HANDLE h) : h_(h) {}
+  std::size_t read_at(std::uint64_t offset, char* buf, std::size_t n,
+                      std::error_code& ec) override {
+    ec.clear();
+    std::size_t got = 0;
+    while (got < n) {
+      OVERLAPPED at{};
+      const std::uint64_t pos = offset + got;
+      at.Offset = static_cast<DWORD>(pos & 0xFFFFFFFFu);
+      at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+      const std::size_t left = n - got;
+      DWORD done = 0;
+      if (!ReadFile(h_.get(), buf + got, static_cast<DWORD>(left > kMaxChunk ? kMaxChunk : left),
+                    &done, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        ec = last_error();
+        break;
+      }
+      if (done == 0) break;
+      got += done;
+    }
+    return got;
+  }
+  FileStamp stamp(std::error_code& ec) override {
+    ec.clear();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h_.get(), &info)) {
+      ec = last_error();
+      return {};
+    }
+    FileStamp s;
+    s.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    s.modified_ns =
+        static_cast<std::int64_t>((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime) *
+        100;
+    s.device = info.dwVolumeSerialNumber;
+    s.inode = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return s;
+  }
+
+ private:
+  Handle h_;
+};
+
+}  // namespace
+
+std::error_code FileSystem::write_file(const fs::path& p, std::string_view bytes) {
+  return write_to(p, bytes, CREATE_ALWAYS, GENERIC_WRITE);
+}
+
+std::error_code FileSystem::append_file(const fs::path& p, std::string_view bytes) {
+  return write_to(p, bytes, OPEN_EXISTING, FILE_APPEND_DATA);
+}
+
+std::unique_ptr<InFile> FileSystem::open_read(const fs::path& p, std::error_code& ec) {
   ec.clear();
+  if (is_folder(p)) {
+    ec = std::make_error_code(std::errc::is_a_directory);
+    return nullptr;
+  }
   // A folder cannot be opened as a file; it is told apart as on POSIX.
   const DWORD attrs = GetFileAttributesW(p.c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -464,21 +561,43 @@ std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ec = last_error();
+    return nullptr;
+  }
+  try {
+    return std::make_unique<NativeInFile>(h);
+  } catch (const std::bad_alloc&) {
+    CloseHandle(h);
+    ec = std::make_error_code(std::errc::not_enough_memory);
+    return nullptr;
+  }
+}
+
+std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
+  ec.clear();
+  if (is_folder(p)) {
+    ec = std::make_error_code(std::errc::is_a_directory);
+    return {};
+  }
+  // Shared with other readers only: no other process writes while the book is read.
+  Handle h(CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h.ok()) {
+    ec = last_error();
     return {};
   }
   std::string out;
   try {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(h, &size)) {
+    if (!GetFileSizeEx(h.get(), &size)) {
       ec = last_error();
     } else {
       out.resize(static_cast<std::size_t>(size.QuadPart));
       std::size_t got = 0;
       while (got < out.size()) {
         const std::size_t left = out.size() - got;
-        const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        const DWORD chunk = static_cast<DWORD>(left > kMaxChunk ? kMaxChunk : left);
         DWORD done = 0;
-        if (!ReadFile(h, out.data() + got, chunk, &done, nullptr)) {
+        if (!ReadFile(h.get(), out.data() + got, chunk, &done, nullptr)) {
           ec = last_error();
           break;
         }
@@ -492,84 +611,182 @@ std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
   } catch (const std::length_error&) {
     ec = std::make_error_code(std::errc::file_too_large);
   }
-  CloseHandle(h);
   if (ec) return {};
   return out;
 }
 
 #else
 
-std::error_code FileSystem::write_file(const fs::path& p, std::string_view bytes) {
-  int fd;
+namespace {
+
+// Calls op until it is not interrupted by a signal: the one retry of every system call
+// here. A failure leaves its reason in errno.
+template <class Op>
+auto retry(Op op) {
+  decltype(op()) r;
   do {
-    fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno_code(errno);  // nothing of ours to remove
-  std::error_code ec;
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
+    r = op();
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+// A file descriptor closed when it goes out of scope; close() reports a failed close,
+// which can be the first report of a failed write (network file systems, quotas). A close
+// is never retried after EINTR: the descriptor is gone either way on Linux.
+class Fd {
+ public:
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const noexcept { return fd_ >= 0; }
+  int get() const noexcept { return fd_; }
+  int release() noexcept { return std::exchange(fd_, -1); }
+  std::error_code close() noexcept {
+    return ::close(std::exchange(fd_, -1)) == 0 ? std::error_code() : errno_code(errno);
+  }
+
+ private:
+  int fd_;
+};
+
+std::error_code write_all(int fd, const char* data, std::size_t left) {
   while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ec = errno_code(errno);
-      break;
-    }
-    if (n == 0) {  // no progress and no error: the device takes nothing more
-      ec = errno_code(ENOSPC);
-      break;
-    }
+    const ssize_t n = retry([&] { return ::write(fd, data, left); });
+    if (n < 0) return errno_code(errno);
+    if (n == 0) return errno_code(ENOSPC);  // no progress and no error: the device is full
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  // A failed close can be the first report of a failed write (network file systems,
-  // quotas). It is not retried after EINTR: the descriptor is gone either way on Linux.
-  if (::close(fd) != 0 && !ec) ec = errno_code(errno);
+  return {};
+}
+
+// Reads into buf until n bytes are there or the file ends; the count read. With an offset
+// the reads are positional (pread), without one they go on from the file position, which
+// pipes and files of /proc need.
+std::size_t read_full(int fd, const std::uint64_t* offset, char* buf, std::size_t n,
+                      std::error_code& ec) noexcept {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = retry([&] {
+      return offset ? ::pread(fd, buf + got, n - got, static_cast<off_t>(*offset + got))
+                    : ::read(fd, buf + got, n - got);
+    });
+    if (r < 0) {
+      ec = errno_code(errno);
+      break;
+    }
+    if (r == 0) break;  // the end of the file
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+// Writes the bytes to a file opened with `flags`; a failure removes the file.
+std::error_code write_to(const fs::path& p, std::string_view bytes, int flags) {
+  Fd fd(retry([&] { return ::open(p.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666); }));
+  if (!fd.ok()) return errno_code(errno);  // nothing of ours to remove
+  std::error_code ec = write_all(fd.get(), bytes.data(), bytes.size());
+  const std::error_code closed = fd.close();
+  if (!ec) ec = closed;
   if (ec) ::unlink(p.c_str());
   return ec;
 }
 
+class NativeInFile : public InFile {
+ public:
+  explicit NativeInFile(int fd) : fd_(fd) {}
+  std::size_t read_at(std::uint64_t offset, char* buf, std::size_t n,
+                      std::error_code& ec) override {
+    ec.clear();
+    return read_full(fd_.get(), &offset, buf, n, ec);
+  }
+  FileStamp stamp(std::error_code& ec) override {
+    ec.clear();
+    struct stat st;
+    if (::fstat(fd_.get(), &st) != 0) {
+      ec = errno_code(errno);
+      return {};
+    }
+    FileStamp s;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    return s;
+  }
+
+ private:
+  Fd fd_;
+};
+
+}  // namespace
+
+std::error_code FileSystem::write_file(const fs::path& p, std::string_view bytes) {
+  return write_to(p, bytes, O_CREAT | O_TRUNC);
+}
+
+std::error_code FileSystem::append_file(const fs::path& p, std::string_view bytes) {
+  return write_to(p, bytes, O_APPEND);
+}
+
+namespace {
+
+// Opens a regular file for reading, its status in st; fails with EISDIR for a folder and
+// ENODEV for a device, FIFO or socket, which have no end to read to. The open does not
+// wait: a FIFO would otherwise block it until a writer came.
+int open_regular(const fs::path& p, struct stat& st, std::error_code& ec) {
+  Fd fd(retry([&] { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
+  int flags;
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0)
+    ec = errno_code(errno);
+  else if (S_ISDIR(st.st_mode))
+    ec = errno_code(EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    ec = errno_code(ENODEV);
+  else if ((flags = ::fcntl(fd.get(), F_GETFL)) < 0 ||
+           ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    ec = errno_code(errno);
+  return ec ? -1 : fd.release();
+}
+
+}  // namespace
+
+std::unique_ptr<InFile> FileSystem::open_read(const fs::path& p, std::error_code& ec) {
+  ec.clear();
+  struct stat st;
+  Fd fd(open_regular(p, st, ec));
+  if (!fd.ok()) return nullptr;
+#ifdef POSIX_FADV_SEQUENTIAL
+  (void)::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  try {
+    auto in = std::make_unique<NativeInFile>(fd.get());
+    (void)fd.release();
+    return in;
+  } catch (const std::bad_alloc&) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
+    return nullptr;
+  }
+}
+
 std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
   ec.clear();
-  int fd;
-  do {
-    // Opened without waiting: a FIFO would otherwise block the open until a writer came.
-    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    ec = errno_code(errno);
-    return {};
-  }
+  struct stat st;
+  Fd fd(open_regular(p, st, ec));
+  if (!fd.ok()) return {};
   std::string out;
   try {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      ec = errno_code(errno);
-    } else if (S_ISDIR(st.st_mode)) {
-      ec = errno_code(EISDIR);
-    } else if (!S_ISREG(st.st_mode)) {
-      // A device, FIFO or socket has no end to read to.
-      ec = errno_code(ENODEV);
-    } else if (const int flags = ::fcntl(fd, F_GETFL);
-               flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      ec = errno_code(errno);
-    } else {
+    {
       // The whole file in one buffer of its size; a file that reports no size (a file of
       // /proc) or grows while it is read is taken on in larger steps.
       const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-      std::size_t got = 0;
-      // Reads into buf until n bytes are there, the file ends or a read fails.
+      std::size_t at = 0;
       auto read_into = [&](char* buf, std::size_t n) noexcept {
-        while (got < n) {
-          const ssize_t r = ::read(fd, buf + got, n - got);
-          if (r < 0) {
-            if (errno == EINTR) continue;
-            ec = errno_code(errno);
-            break;
-          }
-          if (r == 0) break;  // the file became shorter
-          got += static_cast<std::size_t>(r);
-        }
+        const std::size_t got = read_full(fd.get(), nullptr, buf, n, ec);
+        at += got;
         return got;
       };
 #if defined(__cpp_lib_string_resize_and_overwrite)
@@ -580,17 +797,11 @@ std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
       out.resize(read_into(out.data(), expected));
 #endif
       // A file that reported no size or grew since: the rest in steps.
-      while (!ec && got == out.size()) {
+      while (!ec && at == out.size()) {
         char probe[16384];
-        const ssize_t n = ::read(fd, probe, sizeof probe);
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          ec = errno_code(errno);
-          break;
-        }
+        const std::size_t n = read_into(probe, sizeof probe);
         if (n == 0) break;
-        out.append(probe, static_cast<std::size_t>(n));
-        got = out.size();
+        out.append(probe, n);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -598,7 +809,6 @@ std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
   } catch (const std::length_error&) {
     ec = std::make_error_code(std::errc::file_too_large);
   }
-  ::close(fd);
   if (ec) return {};
   return out;
 }

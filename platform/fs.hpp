@@ -4,8 +4,11 @@
 // full disk) without a special disk.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -45,6 +48,26 @@ enum class FileKind { none, regular, folder, other };
 long current_process_id();
 bool process_running(long pid);
 
+// What a file is at one moment: enough to tell that it was changed in between.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // last modification, nanoseconds since the epoch
+  std::uint64_t device = 0, inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// A file open for reading at any offset, without a file position of its own.
+class InFile {
+ public:
+  virtual ~InFile() = default;
+  // Reads up to n bytes from offset into buf: fewer only at the end of the file. ec is set
+  // on failure.
+  virtual std::size_t read_at(std::uint64_t offset, char* buf, std::size_t n,
+                              std::error_code& ec) = 0;
+  // The file as it is now.
+  virtual FileStamp stamp(std::error_code& ec) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -61,6 +84,13 @@ class FileSystem {
   // Writes the bytes to the file in one go, creating or replacing it. A short write, a
   // full disk or a failed close is an error, and a failed write leaves no partial file.
   virtual std::error_code write_file(const std::filesystem::path& p, std::string_view bytes);
+
+  // Adds the bytes to the end of an existing file. A failure removes the file, as a failed
+  // write_file leaves none: a piece is whole on disk or not there.
+  virtual std::error_code append_file(const std::filesystem::path& p, std::string_view bytes);
+
+  // Opens the file for reading in blocks; null with ec set on failure.
+  virtual std::unique_ptr<InFile> open_read(const std::filesystem::path& p, std::error_code& ec);
 
   // Reads the whole file with one open; ec is set on failure.
   virtual std::string read_file(const std::filesystem::path& p, std::error_code& ec);

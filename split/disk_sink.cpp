@@ -8,6 +8,8 @@ namespace filefg {
 
 namespace {
 constexpr std::size_t kKeptBuffer = 4u << 20;
+// A streamed piece's bytes go out whenever this much has gathered.
+constexpr std::size_t kWriteBuffer = 1u << 20;
 }  // namespace
 
 namespace detail {
@@ -59,11 +61,11 @@ std::string_view DiskSink::in_place(const Piece& piece) const {
 
 // Paths are joined as strings and parsed once: appending to a path object with += keeps
 // its old parse in some standard libraries.
-void DiskSink::enter_folder(const Piece& piece) {
+void DiskSink::enter_folder(const std::vector<std::string>& folders) {
   last_folder_native_.clear();
   last_folder_shown_.clear();
   last_folder_plain_ = true;
-  for (const std::string& f : piece.folders) {
+  for (const std::string& f : folders) {
     const std::string_view name = name_or_untitled(f);
     NativeString native = native_path(name).native();
     const bool cut = fit_name(native, 0);
@@ -79,7 +81,9 @@ void DiskSink::enter_folder(const Piece& piece) {
   }
 }
 
-WriteResult DiskSink::write(const Piece& piece) {
+WriteResult DiskSink::begin(const PieceHead& piece) {
+  buffer_.clear();
+  created_ = false;
   // The folder names as given, each after its length, so that no two lists of names read
   // the same.
   std::string folder;
@@ -92,7 +96,7 @@ WriteResult DiskSink::write(const Piece& piece) {
   // so its native form is kept rather than made again.
   if (folder != last_folder_) {
     last_folder_ = folder;
-    enter_folder(piece);
+    enter_folder(piece.folders);
   }
 
   // A name this run has written already gets the first free " (n)"; a file left over from
@@ -105,47 +109,99 @@ WriteResult DiskSink::write(const Piece& piece) {
   bool cut = fit_name(file, kExt.size());
   std::string tail;  // " (n)", code page 936 and ASCII alike
   NativeString native_tail;
-  auto key = last_folder_native_ + file + kExt;
-  if (written_.contains(key)) {
-    unsigned& n = next_copy_.try_emplace(key, 2).first->second;
+  key_ = last_folder_native_ + file + kExt;
+  if (written_.contains(key_)) {
+    unsigned& n = next_copy_.try_emplace(key_, 2).first->second;
     do {
       tail = " (" + std::to_string(n++) + ")";
       native_tail = native_path(tail).native();
       file = base;
       cut = fit_name(file, native_tail.size() + kExt.size());
-      key = last_folder_native_ + file + native_tail + kExt;
-    } while (written_.contains(key));
+      key_ = last_folder_native_ + file + native_tail + kExt;
+    } while (written_.contains(key_));
   }
-  const std::filesystem::path target(root_.native() + key);
+  target_ = std::filesystem::path(root_.native() + key_);
 
-  WriteResult result;
-  result.target = root_cp936_ + last_folder_shown_ +
-                  (cut ? cp936_path(std::filesystem::path(file)) : std::string(name)) + tail +
-                  ".txt";
+  current_ = WriteResult{};
+  current_.target = root_cp936_ + last_folder_shown_ +
+                    (cut ? cp936_path(std::filesystem::path(file)) : std::string(name)) + tail +
+                    ".txt";
   // The last line of defence behind the cleaning of names: nothing is written that could
   // land anywhere but in a file of its own below the root.
   if (!last_folder_plain_ || !is_plain_component(file + native_tail + kExt) ||
-      !lies_below(root_.native(), target.native())) {
-    result.ok = false;
-    result.error = error_text(std::make_error_code(std::errc::invalid_argument));
-    return result;
+      !lies_below(root_.native(), target_.native())) {
+    current_.ok = false;
+    current_.error = error_text(std::make_error_code(std::errc::invalid_argument));
   }
-  std::string_view bytes = in_place(piece);
-  if (bytes.empty() && !piece.lines.empty()) {
-    buffer_.clear();
-    append_joined(buffer_, piece.lines);
-    bytes = buffer_;
+  return current_;
+}
+
+bool DiskSink::fail(const std::error_code& ec) {
+  current_.ok = false;
+  current_.error = error_text(ec);
+  return false;
+}
+
+bool DiskSink::flush(std::string_view more) {
+  if (!current_.ok) return false;
+  std::error_code ec;
+  if (!created_ && more.empty()) {
+    ec = fs_.write_file(target_, buffer_);
+  } else {
+    if (!buffer_.empty() || !created_)
+      ec = created_ ? fs_.append_file(target_, buffer_) : fs_.write_file(target_, buffer_);
+    created_ = true;
+    if (!ec && !more.empty()) ec = fs_.append_file(target_, more);
   }
-  const std::error_code ec = fs_.write_file(target, bytes);
+  created_ = true;
+  buffer_.clear();
+  return ec ? fail(ec) : true;
+}
+
+bool DiskSink::add(std::string_view line, bool crlf) {
+  if (!current_.ok) return false;
+  const std::string_view with_break(line.data(), line.size() + (crlf ? 2 : 0));
+  if (line.size() >= kWriteBuffer) {
+    // A line larger than the buffer goes out by itself, without a copy.
+    if (!flush(with_break)) return false;
+    return crlf || flush(std::string_view("\r\n", 2));
+  }
+  if (crlf) {
+    buffer_.append(with_break);
+  } else {
+    buffer_.append(line);
+    buffer_.append("\r\n", 2);
+  }
+  return buffer_.size() < kWriteBuffer || flush();
+}
+
+WriteResult DiskSink::end() {
+  // The last bytes, or the empty file of a piece without any.
+  if (current_.ok && (!buffer_.empty() || !created_)) (void)flush();
   // The buffer is kept from piece to piece, but not at the size of one giant piece.
   if (buffer_.capacity() > kKeptBuffer) std::string().swap(buffer_);
-  if (ec) {
-    result.ok = false;
-    result.error = error_text(ec);
-    return result;
+  if (current_.ok) written_.insert(key_);
+  return current_;
+}
+
+WriteResult DiskSink::write(const Piece& piece) {
+  PieceHead head;
+  head.preamble = piece.preamble;
+  head.level = piece.level;
+  head.folders = piece.folders;
+  head.name = piece.name;
+  head.first_line = piece.first_line;
+  if (!begin(head).ok) return current_;
+  // A piece that stands in the book in its file's form is written straight from it.
+  if (const std::string_view bytes = in_place(piece); !bytes.empty()) {
+    const std::error_code ec = fs_.write_file(target_, bytes);
+    created_ = true;
+    if (ec) fail(ec);
+    return end();
   }
-  written_.insert(key);
-  return result;
+  // Whole pieces are written in one go, whatever their size.
+  append_joined(buffer_, piece.lines);
+  return end();
 }
 
 }  // namespace filefg

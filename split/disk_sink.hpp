@@ -1,5 +1,6 @@
-// The writer that puts pieces on disk under the output folder: one write per piece from
-// a buffer assembled once, folders created as needed, and a target path already written
+// The writer that puts pieces on disk under the output folder, whole pieces or pieces
+// streamed line by line through one write buffer (a piece smaller than the buffer is one
+// write), folders created as needed, and a target path already written
 // in this run never overwritten (the later piece gets "name (2)", "name (3)", ...). Names
 // follow the rules of file_names.hpp, decided from the names alone; the FileSystem is the
 // only way the writer reaches the disk.
@@ -40,7 +41,7 @@ class NameSet {
 
 }  // namespace detail
 
-class DiskSink : public PieceSink {
+class DiskSink : public PieceSink, public PieceStream {
  public:
   // root: the folder written into, ending with a separator. book: the text whose
   // split_lines the pieces' lines are, if they are; a piece whose lines already stand there
@@ -52,9 +53,16 @@ class DiskSink : public PieceSink {
 
   WriteResult write(const Piece& piece) override;
 
+  WriteResult begin(const PieceHead& head) override;
+  bool add(std::string_view line, bool crlf) override;
+  WriteResult end() override;
+
  private:
   // Takes the piece's folders: their native form and shown form, created once.
-  void enter_folder(const Piece& piece);
+  void enter_folder(const std::vector<std::string>& folders);
+  // Writes out the buffer (and `more` behind it); false on failure, noted in current_.
+  bool flush(std::string_view more = {});
+  bool fail(const std::error_code& ec);
 
   // The piece's bytes as they stand in the book when that is already the file's form.
   std::string_view in_place(const Piece& piece) const;
@@ -67,8 +75,12 @@ class DiskSink : public PieceSink {
   std::unordered_map<std::filesystem::path::string_type, unsigned>
       next_copy_;  // next "(n)" to try per target
   std::unordered_set<std::filesystem::path::string_type> folders_made_;
-  std::string buffer_;       // the piece's bytes, reused from piece to piece
-  std::string last_folder_;  // the folder names of the piece before, as given
+  std::string buffer_;            // the piece's bytes not yet written, reused from piece to piece
+  std::filesystem::path target_;  // of the piece begun last
+  std::filesystem::path::string_type key_;  // its path below the root
+  WriteResult current_;                     // its outcome so far
+  bool created_ = false;                    // its file exists: further bytes are appended
+  std::string last_folder_;                 // the folder names of the piece before, as given
   std::filesystem::path::string_type last_folder_native_;  // ... as named on disk
   std::string last_folder_shown_;                          // ... as named on disk, code page 936
   bool last_folder_plain_ = true;  // every component of it passed the writer's check

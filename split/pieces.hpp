@@ -34,4 +34,27 @@ class PieceSink {
   virtual WriteResult write(const Piece& piece) = 0;
 };
 
+// A piece as the streaming run hands it on: its head once its name is final, then its
+// lines as they come, then its end.
+struct PieceHead {
+  bool preamble = false;
+  int level = 0;
+  std::vector<std::string> folders;
+  std::string name;
+  std::size_t first_line = 0;  // index of its first line among the source lines
+};
+
+class PieceStream {
+ public:
+  virtual ~PieceStream() = default;
+  // A new piece; its file is opened (or its record begun).
+  virtual WriteResult begin(const PieceHead& head) = 0;
+  // One line of the piece begun last; crlf tells that the two bytes behind the view are
+  // CR LF, so that line and break may be taken in one copy. False when the piece can no
+  // longer be written; end() then tells why.
+  virtual bool add(std::string_view line, bool crlf) = 0;
+  // The piece is complete.
+  virtual WriteResult end() = 0;
+};
+
 }  // namespace filefg

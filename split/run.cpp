@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "source/loader.hpp"
+#include "source/book_stream.hpp"
 #include "split/disk_sink.hpp"
 #include "split/file_names.hpp"
 #include "split/splitter.hpp"
@@ -136,12 +136,19 @@ class Run {
     if (in_.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
     result_.output_folder = output_folder_for(in_.source);
 
-    LoadResult loaded = loadsource(in_.source, fs_);
-    if (loaded.status == LoadStatus::missing)
-      return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
-    if (loaded.status == LoadStatus::unreadable)
-      return fail(RunStatus::source_unreadable,
-                  std::string(lit::kMsgSourceUnreadable) + cp936_path(in_.source));
+    // The first pass over the book, before anything is touched: a book that cannot be
+    // read leaves everything as it was.
+    std::error_code ec;
+    const std::unique_ptr<InFile> book = fs_.open_read(in_.source, ec);
+    if (!book) {
+      // Gone, or replaced by a folder, between the test and the open: still missing.
+      if (ec == std::errc::no_such_file_or_directory || ec == std::errc::is_a_directory)
+        return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
+      return fail(RunStatus::source_unreadable, unreadable());
+    }
+    BookSurvey survey;
+    if (survey_book(*book, survey, ec) != StreamStatus::ok)
+      return fail(RunStatus::source_unreadable, unreadable());
 
     const FolderParts parts = parts_of(result_.output_folder);
     final_ = std::filesystem::path(parts.dir + parts.name);
@@ -151,21 +158,33 @@ class Run {
     partial_ = work_folder(result_.output_folder, kPartialTag, pid);
     (void)fs_.remove_tree(partial_);  // left by an earlier process of this id
     partial_made_ = true;
-    if (const std::error_code ec = fs_.create_dirs(partial_))
-      return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), ec));
+    if (const std::error_code made = fs_.create_dirs(partial_))
+      return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), made));
 
-    // Every "?" becomes a blank: no "?" is left in any piece, title or name. A "?" byte is
-    // never part of a double-byte character, so replacing the bytes in place gives what
-    // the character-aware replace-all gives. The line list ends the text at its first zero
-    // byte.
-    std::vector<unsigned char> heads;
-    const std::vector<std::string_view> lines =
-        split_lines_replacing(loaded.text, '?', ' ', &heads);
-
-    DiskSink sink(fs_, std::filesystem::path(partial_.native() + sep()), loaded.text,
-                  result_.output_folder);
-    const SplitOutcome outcome =
-        split_book(lines, Marks{in_.mark1, in_.mark2, in_.mark3}, host_, sink, heads);
+    // The second pass: the lines go to the heading state machine as they are read, and
+    // each piece to its file as soon as its name is final. Every "?" has become a blank on
+    // the way: no "?" is left in any piece, title or name (a "?" byte is never part of a
+    // double-byte character). The text ends at its first zero byte.
+    DiskSink sink(fs_, std::filesystem::path(partial_.native() + sep()), {}, result_.output_folder);
+    const Marks marks{in_.mark1, in_.mark2, in_.mark3};
+    StreamSplitter splitter(marks, host_, sink, survey.line_count, survey.preamble_end);
+    splitter.start();
+    struct Feed : LineReceiver {
+      StreamSplitter& splitter;
+      explicit Feed(StreamSplitter& s) : splitter(s) {}
+      bool line(std::string_view text, unsigned char head, bool crlf) override {
+        return splitter.line(text, head, crlf);
+      }
+    } feed(splitter);
+    switch (stream_book(*book, survey, feed, ec)) {
+      case StreamStatus::ok:
+        break;
+      case StreamStatus::unreadable:
+        return fail_discarding(RunStatus::source_unreadable, unreadable());
+      case StreamStatus::changed:
+        return fail_discarding(RunStatus::source_changed, std::string(lit::kMsgSourceChanged));
+    }
+    const SplitOutcome outcome = splitter.finish();
     result_.pieces_written = outcome.pieces_written;
     if (outcome.cancelled) return cancel();
     if (!outcome.completed) {
@@ -260,6 +279,10 @@ class Run {
 
   static std::string cannot_write(const std::string& target, const std::error_code& ec) {
     return std::string(lit::kMsgCannotWrite) + target + "\n" + error_text(ec);
+  }
+
+  std::string unreadable() const {
+    return std::string(lit::kMsgSourceUnreadable) + cp936_path(in_.source);
   }
 
   std::string shown_folder() const { return cp936_path(result_.output_folder); }

@@ -32,9 +32,10 @@ enum class RunStatus {
   source_missing,      // "源文件不存在，请先选择源文件!"
   source_not_regular,  // "源文件不是普通文件：" and the path
   source_unreadable,   // "无法读取源文件：" and the path
-  mark1_empty,         // "特征标志1不能为空!"
-  write_failed,        // "无法写入文件：", the path of the piece (or folder) and the reason
-  out_of_memory,       // the same text, with the system's reason for exhausted memory
+  source_changed,  // "源文件在处理中被修改": the book changed while it was being split
+  mark1_empty,     // "特征标志1不能为空!"
+  write_failed,    // "无法写入文件：", the path of the piece (or folder) and the reason
+  out_of_memory,   // the same text, with the system's reason for exhausted memory
 };
 
 struct RunResult {

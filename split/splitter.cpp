@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
@@ -28,158 +30,216 @@ bool reads_contents(std::string_view t) {
   return u == lit::kMulu;
 }
 
-// A title of the run: the raw heading line, a view into the book, until it is cleaned for
-// a name; from then on its cleaned text, kept here. A heading line is never copied, however
-// long it is.
+// A title of the run: a copy of the raw heading line until it is cleaned for a name; from
+// then on its cleaned text. The line it came from does not outlive its block.
 class Title {
  public:
   Title& operator=(std::string_view raw) {
-    raw_ = raw;
-    cleaned_.clear();
-    is_cleaned_ = false;
+    text_.assign(raw);
     return *this;
   }
-  std::string_view view() const { return is_cleaned_ ? std::string_view(cleaned_) : raw_; }
-  bool empty() const { return view().empty(); }
-  void clear() { *this = std::string_view(); }
-  void set_cleaned(std::string s) {
-    cleaned_ = std::move(s);
-    is_cleaned_ = true;
-  }
+  std::string_view view() const { return text_; }
+  bool empty() const { return text_.empty(); }
+  void clear() { text_.clear(); }
+  void set_cleaned(std::string s) { text_ = std::move(s); }
   // The cleaning stores the cleaned form back in place of the raw line.
   void clean() { set_cleaned(filetoright(view())); }
 
  private:
-  std::string_view raw_;
-  std::string cleaned_;
-  bool is_cleaned_ = false;
+  std::string text_;
 };
 
-class BookSplitter {
+// Lines held while their piece's name is not final: one buffer of bytes and their ends.
+class HeldLines {
  public:
-  BookSplitter(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
-               PieceSink& sink, std::span<const unsigned char> heads)
-      : lines_(lines),
-        heads_(heads.size() == lines.size() ? heads : std::span<const unsigned char>()),
-        marks_(marks),
+  void add(std::string_view line) {
+    bytes_.append(line);
+    ends_.push_back(bytes_.size());
+  }
+  bool empty() const { return ends_.empty(); }
+  // Hands every held line to f, in order, and forgets them.
+  template <class F>
+  bool drain(F&& f) {
+    std::size_t from = 0;
+    bool ok = true;
+    for (std::size_t end : ends_) {
+      if (ok) ok = f(std::string_view(bytes_).substr(from, end - from));
+      from = end;
+    }
+    clear();
+    return ok;
+  }
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+    // Room is kept for the next piece, but not at the size of a giant one.
+    if (bytes_.capacity() > (4u << 20)) std::string().swap(bytes_);
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
+}  // namespace
+
+class StreamSplitter::Machine {
+ public:
+  Machine(const Marks& marks, RunHost& host, PieceStream& out, std::size_t line_count,
+          std::size_t preamble_end)
+      : marks_(marks),
         host_(host),
-        sink_(sink),
+        out_(out),
+        line_count_(line_count),
+        preamble_end_(preamble_end),
         mark1_(marks.mark1),
         mark2_(marks.mark2),
         mark3_(marks.mark3) {
     mark1_.add_first_bytes(heading_starts_);
     if (!marks.mark2.empty()) mark2_.add_first_bytes(heading_starts_);
     if (!marks.mark3.empty()) mark3_.add_first_bytes(heading_starts_);
+    in_preamble_ = preamble_end_ != kNone;
+    // Without a preamble the first piece is named after the book's first non-empty line.
+    title_from_first_line_ = !in_preamble_;
   }
 
-  SplitOutcome run() {
+  void start() {
     host_.show_progress();
     host_.progress_text(lit::kProgressStartMark);
     host_.let_events_run();
-    try {
-      if (!preamble()) return outcome_;
-      host_.progress_text(lit::kProgressBody);
-      host_.let_events_run();
-      piece_first_ = body_start_;
-      for (std::size_t i = body_start_; i < lines_.size(); ++i) {
-        if (!body_line(i)) return outcome_;
-      }
-      // After the last line the collected piece is written whenever it holds a line, so
-      // the end of a book never vanishes.
-      if (piece_first_ < lines_.size()) write_piece(lines_.size());
-    } catch (const std::bad_alloc&) {
-      failed(target_, error_text(std::make_error_code(std::errc::not_enough_memory)));
-      outcome_.out_of_memory = true;
-    } catch (const std::length_error&) {
-      failed(target_, error_text(std::make_error_code(std::errc::not_enough_memory)));
-      outcome_.out_of_memory = true;
-    } catch (const std::exception& e) {
-      failed(target_, e.what());
-    }
+    if (!in_preamble_) enter_body();
+  }
+
+  bool line(std::string_view raw, int head, bool crlf) {
+    if (ended_) return false;
+    const std::size_t i = index_++;
+    const bool going = guarded(
+        [&] { return in_preamble_ ? preamble_line(i, raw, crlf) : body_line(i, raw, head, crlf); });
+    if (!going) ended_ = true;
+    return going;
+  }
+
+  SplitOutcome finish() {
+    if (in_preamble_ || ended_) return outcome_;
+    // After the last line the collected piece is written whenever it holds a line, so
+    // the end of a book never vanishes.
+    (void)guarded([&] {
+      if (piece_lines_ == 0) return true;
+      if (!open_ && !begin_piece()) return false;
+      return end_piece();
+    });
     return outcome_;
   }
 
  private:
-  void failed(std::string target, std::string reason) {
-    outcome_.completed = false;
-    outcome_.failed_target = std::move(target);
-    outcome_.failed_reason = std::move(reason);
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Runs step; an exception ends the split as a failure of the piece at hand.
+  template <class Step>
+  bool guarded(Step&& step) {
+    try {
+      return step();
+    } catch (const std::bad_alloc&) {
+      fail(target_, error_text(std::make_error_code(std::errc::not_enough_memory)));
+      outcome_.out_of_memory = true;
+    } catch (const std::length_error&) {
+      fail(target_, error_text(std::make_error_code(std::errc::not_enough_memory)));
+      outcome_.out_of_memory = true;
+    } catch (const std::exception& e) {
+      fail(target_, e.what());
+    }
+    return false;
   }
 
+  void enter_body() {
+    host_.progress_text(lit::kProgressBody);
+    host_.let_events_run();
+    piece_first_ = index_;
+  }
+
+  // Lines before the one holding "////" make the preamble, named after its first
+  // non-empty line (the mark line itself when all before it are empty).
   // False when the preamble could not be written.
-  bool preamble() {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      const std::string_view line = lines_[i];
-      if (piece_title_.empty() && !line.empty()) piece_title_ = line;
-      if (find_plain(line, "////")) {
-        piece_title_.clean();
-        Piece p;
-        p.preamble = true;
-        p.name = piece_title_.view();
-        p.lines = lines_.subspan(0, i);
-        p.first_line = 0;
-        WriteResult w = sink_.write(p);
-        target_ = w.target;
-        if (!w.ok) {
-          failed(std::move(w.target), std::move(w.error));
-          return false;
-        }
-        ++outcome_.pieces_written;
-        body_start_ = i + 1;
-        return true;
-      }
+  bool preamble_line(std::size_t i, std::string_view raw, bool crlf) {
+    if (piece_title_.empty() && !raw.empty()) piece_title_ = raw;
+    if (i == preamble_end_) {
+      piece_title_.clean();
+      if (!open_ && !begin_preamble(piece_title_.view())) return false;
+      if (!end_piece()) return false;
+      in_preamble_ = false;
+      enter_body();
+      return true;
     }
-    body_start_ = 0;
+    if (!open_ && !piece_title_.empty()) {
+      // The name is final: the first non-empty line.
+      Title name;
+      name = piece_title_.view();
+      name.clean();
+      if (!begin_preamble(name.view())) return false;
+    }
+    if (open_) return add_line(raw, crlf);
+    held_.add(raw);
     return true;
   }
 
-  // Takes line i; false when a piece could not be written or the host cancelled, and the
-  // split ends.
-  bool body_line(std::size_t i) {
-    const std::string_view raw = lines_[i];
-    host_.line_progress(i, lines_.size(), raw);
+  bool begin_preamble(std::string_view name) {
+    PieceHead h;
+    h.preamble = true;
+    h.name = name;
+    h.first_line = 0;
+    return begin(h);
+  }
+
+  // Takes line i; false when a piece could not be written and the split ends.
+  bool body_line(std::size_t i, std::string_view raw, int head, bool crlf) {
+    host_.line_progress(i, line_count_, raw);
     host_.let_events_run();
     if (host_.cancel_requested()) {
       outcome_.completed = false;
       outcome_.cancelled = true;
       return false;
     }
+    if (title_from_first_line_ && !raw.empty()) {
+      piece_title_ = raw;
+      title_from_first_line_ = false;
+    }
 
     // Most lines of a book are turned away by their first byte before any mark is tried.
-    if (!heads_.empty() && !heading_starts_[heads_[i]]) {
+    bool heading = false;
+    if (head < 0 || heading_starts_[static_cast<unsigned char>(head)]) {
+      const std::string_view t = trim(raw);
+      if (!t.empty() && heading_starts_[static_cast<unsigned char>(t[0])]) {
+        if (mark1_.matches(t)) {
+          if (!close_piece(i)) return false;
+          level_ = 1;
+          piece_title_ = raw;
+          volume_ = raw;
+          chapter_.clear();
+          heading = true;
+        } else if (!marks_.mark2.empty() && level_ >= 1 && mark2_.matches(t)) {
+          if (!close_piece(i)) return false;
+          level_ = 2;
+          piece_title_ = raw;
+          chapter_ = raw;
+          heading = true;
+        } else if (!marks_.mark3.empty() && (level_ >= 1 || reads_contents(t)) &&
+                   mark3_.matches(t)) {
+          if (!close_piece(i)) return false;
+          level_ = 3;
+          piece_title_ = raw;
+          heading = true;
+        }
+      }
+    }
+    if (heading)
+      count_ = 0;
+    else
       ++count_;
-      return true;
-    }
-    const std::string_view t = trim(raw);
-    if (t.empty() || !heading_starts_[static_cast<unsigned char>(t[0])]) {
-      ++count_;
-      return true;
-    }
-    if (mark1_.matches(t)) {
-      if (!close_piece(i)) return false;
-      level_ = 1;
-      piece_title_ = raw;
-      volume_ = raw;
-      chapter_.clear();
-      count_ = 0;
-      return true;
-    }
-    if (!marks_.mark2.empty() && level_ >= 1 && mark2_.matches(t)) {
-      if (!close_piece(i)) return false;
-      level_ = 2;
-      piece_title_ = raw;
-      chapter_ = raw;
-      count_ = 0;
-      return true;
-    }
-    if (!marks_.mark3.empty() && (level_ >= 1 || reads_contents(t)) && mark3_.matches(t)) {
-      if (!close_piece(i)) return false;
-      level_ = 3;
-      piece_title_ = raw;
-      count_ = 0;
-      return true;
-    }
-    ++count_;
+    ++piece_lines_;
+    if (open_) return add_line(raw, crlf);
+    held_.add(raw);
+    // Two body lines behind the last heading: no later heading can rename this piece.
+    if (count_ >= 2 && !title_from_first_line_) return begin_piece();
     return true;
   }
 
@@ -187,40 +247,73 @@ class BookSplitter {
   // carried into the new piece as its head.
   bool close_piece(std::size_t i) {
     if (count_ < 2) return true;
-    if (!write_piece(i)) return false;
+    if (!open_ && !begin_piece()) return false;
+    if (!end_piece()) return false;
     piece_first_ = i;
+    piece_lines_ = 0;
     return true;
   }
 
-  // Writes the lines from piece_first_ up to (not including) end.
-  bool write_piece(std::size_t end) {
+  // The name is final: the piece is begun and the lines held for it go out.
+  bool begin_piece() {
     volume_.clean();
     chapter_.clean();
     piece_title_.clean();
     if (host_.numbering()) piece_title_.set_cleaned(bhtonum(piece_title_.view()));
 
-    Piece p;
-    p.level = level_;
-    if (level_ >= 2 && !volume_.empty()) p.folders.emplace_back(volume_.view());
-    if (level_ == 3 && !chapter_.empty()) p.folders.emplace_back(chapter_.view());
-    p.name = piece_title_.view();
-    p.lines = lines_.subspan(piece_first_, end - piece_first_);
-    p.first_line = piece_first_;
-    WriteResult w = sink_.write(p);
+    PieceHead h;
+    h.level = level_;
+    if (level_ >= 2 && !volume_.empty()) h.folders.emplace_back(volume_.view());
+    if (level_ == 3 && !chapter_.empty()) h.folders.emplace_back(chapter_.view());
+    h.name = piece_title_.view();
+    h.first_line = piece_first_;
+    return begin(h);
+  }
+
+  // Begins the piece in the stream and hands it the lines held for it.
+  bool begin(const PieceHead& h) {
+    WriteResult w = out_.begin(h);
     target_ = w.target;
     if (!w.ok) {
-      failed(std::move(w.target), std::move(w.error));
+      held_.clear();
+      fail(std::move(w.target), std::move(w.error));
+      return false;
+    }
+    open_ = true;
+    return held_.drain([&](std::string_view l) { return add_line(l, false); });
+  }
+
+  bool add_line(std::string_view line, bool crlf) {
+    if (out_.add(line, crlf)) return true;
+    open_ = false;
+    WriteResult w = out_.end();
+    fail(std::move(w.target), std::move(w.error));
+    return false;
+  }
+
+  bool end_piece() {
+    open_ = false;
+    WriteResult w = out_.end();
+    target_ = w.target;
+    if (!w.ok) {
+      fail(std::move(w.target), std::move(w.error));
       return false;
     }
     ++outcome_.pieces_written;
     return true;
   }
 
-  std::span<const std::string_view> lines_;
-  std::span<const unsigned char> heads_;  // first byte of each line trimmed, or empty
+  void fail(std::string target, std::string reason) {
+    outcome_.completed = false;
+    outcome_.failed_target = std::move(target);
+    outcome_.failed_reason = std::move(reason);
+  }
+
   const Marks& marks_;
   RunHost& host_;
-  PieceSink& sink_;
+  PieceStream& out_;
+  const std::size_t line_count_;
+  const std::size_t preamble_end_;
   const Pattern mark1_;
   const Pattern mark2_;
   const RuleList mark3_;
@@ -229,19 +322,84 @@ class BookSplitter {
   Title piece_title_;
   Title volume_;
   Title chapter_;
+  HeldLines held_;      // lines of the piece whose name is not final yet
   std::string target_;  // the last path composed for writing
   int level_ = 0;
   std::size_t count_ = 0;  // body lines since the heading of the current piece
-  std::size_t body_start_ = 0;
-  std::size_t piece_first_ = 0;  // the current piece holds lines piece_first_ .. current
+  std::size_t index_ = 0;  // of the next line
+  std::size_t piece_first_ = 0;
+  std::size_t piece_lines_ = 0;  // lines of the current piece so far
+  bool in_preamble_ = false;
+  bool title_from_first_line_ = false;
+  bool open_ = false;   // the current piece is begun in the stream
+  bool ended_ = false;  // a write failed
   SplitOutcome outcome_;
+};
+
+StreamSplitter::StreamSplitter(const Marks& marks, RunHost& host, PieceStream& out,
+                               std::size_t line_count, std::size_t preamble_end)
+    : m_(std::make_unique<Machine>(marks, host, out, line_count, preamble_end)) {}
+StreamSplitter::~StreamSplitter() = default;
+void StreamSplitter::start() {
+  m_->start();
+}
+bool StreamSplitter::line(std::string_view raw, int head, bool crlf) {
+  return m_->line(raw, head, crlf);
+}
+SplitOutcome StreamSplitter::finish() {
+  return m_->finish();
+}
+
+namespace {
+
+// The pieces of a book held whole, collected from the stream and handed to a PieceSink
+// with their lines as views into the book.
+class CollectedPieces : public PieceStream {
+ public:
+  CollectedPieces(std::span<const std::string_view> lines, PieceSink& sink)
+      : lines_(lines), sink_(sink) {}
+  WriteResult begin(const PieceHead& head) override {
+    piece_.preamble = head.preamble;
+    piece_.level = head.level;
+    piece_.folders = head.folders;
+    piece_.name = head.name;
+    piece_.first_line = head.first_line;
+    count_ = 0;
+    return {};
+  }
+  bool add(std::string_view, bool) override {
+    ++count_;
+    return true;
+  }
+  WriteResult end() override {
+    piece_.lines = lines_.subspan(piece_.first_line, count_);
+    return sink_.write(piece_);
+  }
+
+ private:
+  std::span<const std::string_view> lines_;
+  PieceSink& sink_;
+  Piece piece_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace
 
 SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
                         PieceSink& sink, std::span<const unsigned char> heads) {
-  return BookSplitter(lines, marks, host, sink, heads).run();
+  std::size_t preamble_end = static_cast<std::size_t>(-1);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (find_plain(lines[i], "////")) {
+      preamble_end = i;
+      break;
+    }
+  if (heads.size() != lines.size()) heads = {};
+  CollectedPieces pieces(lines, sink);
+  StreamSplitter splitter(marks, host, pieces, lines.size(), preamble_end);
+  splitter.start();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (!splitter.line(lines[i], heads.empty() ? -1 : heads[i], false)) break;
+  return splitter.finish();
 }
 
 }  // namespace filefg

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,32 @@ struct SplitOutcome {
   std::size_t pieces_written = 0;
   std::string failed_target;  // the target path of the piece that failed, as it then stood
   std::string failed_reason;  // the system's reason, code page 936
+};
+
+// The run's decisions over lines that come one at a time: the preamble, the heading state
+// machine, the names. A piece is begun in the stream as soon as its name is final (two
+// body lines behind its last heading, or the end of the book), and its lines go on as
+// they come; only the lines before that are held.
+class StreamSplitter {
+ public:
+  // line_count: the book's lines, for the progress; preamble_end: the index of the first
+  // line holding "////", or BookSurvey::npos (-1) when there is none.
+  StreamSplitter(const Marks& marks, RunHost& host, PieceStream& out, std::size_t line_count,
+                 std::size_t preamble_end);
+  ~StreamSplitter();
+
+  // Shows the progress panel. Called once before the first line.
+  void start();
+  // The next line of the book; head is its first byte trimmed (0 for blanks) or -1 when
+  // not known; crlf as for PieceStream::add. False when a piece (the preamble too) could
+  // not be written or the host cancelled, and the split ends. Nothing is thrown.
+  bool line(std::string_view raw, int head, bool crlf);
+  // After the last line: the last piece, and the outcome.
+  SplitOutcome finish();
+
+ private:
+  class Machine;
+  std::unique_ptr<Machine> m_;
 };
 
 // The preamble and the body of one run over `lines`. A piece that cannot be written (the

@@ -79,16 +79,15 @@ inline unsigned char head_of(const char* b, const char* e) noexcept {
   return b < e ? static_cast<unsigned char>(*b) : 0;
 }
 
-std::vector<std::string_view> split(char* p, char* const end, bool replace, char from, char to,
-                                    std::vector<unsigned char>* heads) {
-  std::vector<std::string_view> lines;
+void split(char* p, char* const end, bool replace, char from, char to,
+           std::vector<std::string_view>& lines, std::vector<unsigned char>* heads) {
   auto add = [&](const char* b, const char* e) {
     lines.emplace_back(b, static_cast<std::size_t>(e - b));
     if (heads) heads->push_back(head_of(b, e));
   };
   // Lines of a book average well above 32 bytes; reserving on that guess avoids most
   // regrowth without holding much spare room.
-  lines.reserve(static_cast<std::size_t>(end - p) / 32 + 1);
+  lines.reserve(lines.size() + static_cast<std::size_t>(end - p) / 32 + 1);
   const auto find = pick_find_special();
   // Without replacing, `from` is NUL itself, so only breaks and NUL stop the scan.
   if (!replace) from = '\0';
@@ -110,7 +109,6 @@ std::vector<std::string_view> split(char* p, char* const end, bool replace, char
     line = p;
     if (p == end) break;
   }
-  return lines;
 }
 
 }  // namespace
@@ -119,7 +117,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   if (text.empty()) return {};
   // Nothing is written when not replacing, so the const view may be walked as it is.
   char* p = const_cast<char*>(text.data());
-  return split(p, p + text.size(), false, '\0', '\0', nullptr);
+  std::vector<std::string_view> lines;
+  split(p, p + text.size(), false, '\0', '\0', lines, nullptr);
+  return lines;
 }
 
 std::vector<std::string_view> split_lines_replacing(std::string& text, char from, char to,
@@ -127,7 +127,19 @@ std::vector<std::string_view> split_lines_replacing(std::string& text, char from
   if (heads) heads->clear();
   if (text.empty()) return {};
   if (heads) heads->reserve(text.size() / 32 + 1);
-  return split(text.data(), text.data() + text.size(), from != '\0', from, to, heads);
+  std::vector<std::string_view> lines;
+  split(text.data(), text.data() + text.size(), from != '\0', from, to, lines, heads);
+  return lines;
+}
+
+void split_range_replacing(char* begin, char* end, char from, char to,
+                           std::vector<std::string_view>& lines,
+                           std::vector<unsigned char>& heads) {
+  lines.clear();
+  heads.clear();
+  if (begin == end) return;
+  heads.reserve(static_cast<std::size_t>(end - begin) / 32 + 1);
+  split(begin, end, from != '\0', from, to, lines, &heads);
 }
 
 void append_joined(std::string& out, std::span<const std::string_view> lines) {

@@ -20,6 +20,12 @@ std::vector<std::string_view> split_lines(std::string_view text);
 std::vector<std::string_view> split_lines_replacing(std::string& text, char from, char to,
                                                     std::vector<unsigned char>* heads = nullptr);
 
+// split_lines_replacing over the bytes [begin, end) of a larger buffer, the lines and
+// heads replacing what the vectors held (their room is kept from call to call).
+void split_range_replacing(char* begin, char* end, char from, char to,
+                           std::vector<std::string_view>& lines,
+                           std::vector<unsigned char>& heads);
+
 // Appends every line followed by CR LF (the last one too).
 void append_joined(std::string& out, std::span<const std::string_view> lines);
 std::string join_lines(std::span<const std::string_view> lines);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "faulty_fs.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "platform/fs.hpp"
@@ -286,24 +287,7 @@ TEST(Run, MessagesAreTheProgramsOwn) {
   EXPECT_EQ(host.messages[3], G("源文件不是普通文件：") + cp936_path(dir.path()));
 }
 
-// A file system whose reads or n-th write fail, as a damaged disk or a full one would.
-class FaultyFs : public FileSystem {
- public:
-  bool fail_reads = false;
-  int fail_write = -1;  // index of the write that fails
-  int writes = 0;
-  std::string read_file(const std::filesystem::path& p, std::error_code& ec) override {
-    if (fail_reads) {
-      ec = std::error_code(EIO, std::generic_category());
-      return {};
-    }
-    return FileSystem::read_file(p, ec);
-  }
-  std::error_code write_file(const std::filesystem::path& p, std::string_view b) override {
-    if (writes++ == fail_write) return std::error_code(ENOSPC, std::generic_category());
-    return FileSystem::write_file(p, b);
-  }
-};
+using test::FaultyFs;
 
 TEST(Run, UnreadableSourceTouchesNothing) {
   TempDir dir;
@@ -313,7 +297,7 @@ TEST(Run, UnreadableSourceTouchesNothing) {
   std::filesystem::create_directory(out);
   test::write_bytes(out / "old.txt", "old");
   FaultyFs fs;
-  fs.fail_reads = true;
+  fs.read_errno = EIO;
   RecordingHost host;
   RunInputs in = inputs(source);
   in.fs = &fs;
@@ -333,7 +317,7 @@ TEST(Run, FailedWriteShowsThePathAndTheReasonAndKeepsTheOldOutput) {
   std::filesystem::create_directory(out);
   test::write_bytes(out / "old.txt", "old");
   FaultyFs fs;
-  fs.fail_write = 2;  // the preamble and the first chapter go through; the last fails
+  fs.fail_write_at = 2;  // the preamble and the first chapter go through; the last fails
   RecordingHost host;
   RunInputs in = inputs(source);
   in.fs = &fs;
@@ -388,7 +372,7 @@ TEST(Run, PreambleThatCannotBeWrittenEndsTheRunWithAMessage) {
   const auto source = dir / "演义.txt";
   test::write_bytes(source, crlf(kWorkedBook));
   FaultyFs fs;
-  fs.fail_write = 0;
+  fs.fail_write_at = 0;
   RecordingHost host;
   RunInputs in = inputs(source);
   in.fs = &fs;

@@ -1,0 +1,81 @@
+// The book read in blocks and never held whole. A first pass over the blocks finds what
+// the run must know before it starts (the encoding, the line count, the line that ends
+// the preamble) and notes a checksum of every block; a second pass decodes the blocks into
+// code page 936 and hands the lines on one by one. A block that no longer matches its
+// checksum, a file that got shorter or longer, or one whose size or modification time
+// moved, ends the second pass as changed before any line of the changed block is handed on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/fs.hpp"
+
+namespace filefg {
+
+// Bytes read at a time: large enough that reads cost little, small enough that a block
+// and its decoded form stay well inside the run's memory.
+inline constexpr std::size_t kBookBlock = 2u << 20;
+
+// What the source's bytes are.
+enum class SourceEncoding {
+  cp936,       // taken byte for byte
+  utf8,        // every byte passes the UTF-8 scan: converted
+  utf8_marked  // starts with the UTF-8 byte-order mark: the rest converted, no scan
+};
+
+// What the first pass found.
+struct BookSurvey {
+  FileStamp stamp;          // the file when the first pass began
+  std::uint64_t bytes = 0;  // bytes read
+  SourceEncoding encoding = SourceEncoding::cp936;
+  std::size_t line_count = 0;  // lines up to the first NUL byte, as split_lines counts them
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t preamble_end = npos;    // index of the first line holding "////", or npos
+  std::vector<std::uint64_t> checks;  // one checksum per block
+};
+
+enum class StreamStatus {
+  ok,
+  unreadable,  // a read failed; ec holds the reason
+  changed,     // the file is not what the first pass read
+};
+
+// The first pass.
+StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec);
+
+// Turns the source's bytes into code page 936 block by block: the seam where a source
+// encoding plugs in. A character cut by the end of a block is carried to the next one.
+class BlockDecoder {
+ public:
+  virtual ~BlockDecoder() = default;
+  // Appends the code page 936 form of `bytes` (the next bytes of the source, after those
+  // of earlier calls) to out; `last` marks the source's last bytes, after which nothing
+  // is carried.
+  virtual void decode(std::string_view bytes, bool last, std::string& out) = 0;
+};
+
+// The decoder for an encoding; null for code page 936, whose blocks are used as read.
+std::unique_ptr<BlockDecoder> make_block_decoder(SourceEncoding encoding);
+
+// Receives the lines of the second pass.
+class LineReceiver {
+ public:
+  virtual ~LineReceiver() = default;
+  // One line of the book, in code page 936 with every "?" made a blank; head is its first
+  // byte once trimmed (0 for a line of blanks); crlf tells that the two bytes behind the
+  // view are CR LF. The view lives until the next call. False ends the pass.
+  virtual bool line(std::string_view text, unsigned char head, bool crlf) = 0;
+};
+
+// The second pass: every line of the book up to its first NUL byte, in order. Returns ok
+// when the receiver stopped the pass, too.
+StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
+                         std::error_code& ec);
+
+}  // namespace filefg

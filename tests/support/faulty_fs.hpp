@@ -1,0 +1,93 @@
+// A file system that fails where a test tells it to, as a damaged disk or a full one would,
+// and notes what it was asked to change. Shared by every test that needs a fault.
+#pragma once
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/fs.hpp"
+
+namespace filefg::test {
+
+// A file whose every read fails with one error.
+class FailingRead : public InFile {
+ public:
+  FailingRead(std::unique_ptr<InFile> in, int err) : in_(std::move(in)), err_(err) {}
+  std::size_t read_at(std::uint64_t, char*, std::size_t, std::error_code& ec) override {
+    ec = std::error_code(err_, std::generic_category());
+    return 0;
+  }
+  FileStamp stamp(std::error_code& ec) override { return in_->stamp(ec); }
+
+ private:
+  std::unique_ptr<InFile> in_;
+  int err_;
+};
+
+namespace fs = std::filesystem;
+
+class FaultyFs : public FileSystem {
+ public:
+  int read_errno = 0;        // not 0: every read fails with it
+  int fail_write_at = -1;    // index of the write that fails (counted from 0), -1: none
+  int write_errno = ENOSPC;  // the error of that write
+  std::function<bool(const fs::path&)> refuse_dir;  // folders that cannot be created
+
+  int writes = 0;                                         // writes attempted
+  std::vector<std::pair<fs::path, std::string>> written;  // writes that succeeded, in order
+  std::vector<fs::path> touched;                          // every path asked to change
+
+  std::string read_file(const fs::path& p, std::error_code& ec) override {
+    if (read_errno) {
+      ec = std::error_code(read_errno, std::generic_category());
+      return {};
+    }
+    return FileSystem::read_file(p, ec);
+  }
+  // The file opens; every read of it fails.
+  std::unique_ptr<InFile> open_read(const fs::path& p, std::error_code& ec) override {
+    std::unique_ptr<InFile> in = FileSystem::open_read(p, ec);
+    if (!in || !read_errno) return in;
+    return std::make_unique<FailingRead>(std::move(in), read_errno);
+  }
+  std::error_code create_dirs(const fs::path& p) override {
+    touched.push_back(p);
+    if (refuse_dir && refuse_dir(p)) return std::make_error_code(std::errc::permission_denied);
+    return FileSystem::create_dirs(p);
+  }
+  std::error_code write_file(const fs::path& p, std::string_view bytes) override {
+    touched.push_back(p);
+    if (writes++ == fail_write_at) return std::error_code(write_errno, std::generic_category());
+    std::error_code ec = FileSystem::write_file(p, bytes);
+    if (!ec) written.emplace_back(p, std::string(bytes));
+    return ec;
+  }
+  // The further bytes of a piece larger than the writer's buffer: part of the same write.
+  std::error_code append_file(const fs::path& p, std::string_view bytes) override {
+    std::error_code ec = FileSystem::append_file(p, bytes);
+    if (!ec && !written.empty() && written.back().first == p) written.back().second += bytes;
+    return ec;
+  }
+  std::error_code remove_tree(const fs::path& p, const std::function<void()>& tick) override {
+    touched.push_back(p);
+    return FileSystem::remove_tree(p, tick);
+  }
+  std::error_code rename(const fs::path& from, const fs::path& to) override {
+    touched.push_back(from);
+    touched.push_back(to);
+    return FileSystem::rename(from, to);
+  }
+  std::error_code exchange(const fs::path& a, const fs::path& b) override {
+    touched.push_back(a);
+    touched.push_back(b);
+    return FileSystem::exchange(a, b);
+  }
+};
+
+}  // namespace filefg::test
