@@ -273,7 +273,6 @@ class StreamSplitter::Machine {
   // Begins the piece in the stream and hands it the lines held for it.
   bool begin(const PieceHead& h) {
     WriteResult w = out_.begin(h);
-    target_ = w.target;
     if (!w.ok) {
       held_.clear();
       fail(std::move(w.target), std::move(w.error));
@@ -323,7 +322,7 @@ class StreamSplitter::Machine {
   Title volume_;
   Title chapter_;
   HeldLines held_;      // lines of the piece whose name is not final yet
-  std::string target_;  // the last path composed for writing
+  std::string target_;  // the path of the last piece written
   int level_ = 0;
   std::size_t count_ = 0;  // body lines since the heading of the current piece
   std::size_t index_ = 0;  // of the next line
