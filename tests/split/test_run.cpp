@@ -468,3 +468,51 @@ TEST(Resetdir, ASymbolicLinkIsRemovedNotFollowed) {
 
 }  // namespace
 }  // namespace filefg
+
+namespace filefg {
+namespace {
+
+// The book changes once the first pass is over (the progress panel appears between the
+// passes): the run ends with its message and the previous output stays as it was.
+TEST(Run, ABookChangedBetweenThePassesLeavesThePreviousOutput) {
+  struct ChangingHost : RecordingHost {
+    std::filesystem::path book;
+    void (*change)(const std::filesystem::path&) = nullptr;
+    void show_progress() override {
+      RecordingHost::show_progress();
+      change(book);
+    }
+  };
+  const struct {
+    const char* what;
+    void (*change)(const std::filesystem::path&);
+  } cases[] = {
+      {"truncated", [](const std::filesystem::path& p) { std::filesystem::resize_file(p, 10); }},
+      {"grown",
+       [](const std::filesystem::path& p) {
+         test::write_bytes(p, test::read_bytes(p) + G("第九卷 尾声\r\n正文\r\n正文\r\n"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto source = dir / "演义.txt";
+    test::write_bytes(source, crlf(kWorkedBook));
+    const auto out = dir / "演义分割数据";
+    std::filesystem::create_directory(out);
+    test::write_bytes(out / "old.txt", "old");
+    ChangingHost host;
+    host.book = source;
+    host.change = c.change;
+    const RunResult r = run_split(inputs(source), host);
+    EXPECT_EQ(r.status, RunStatus::source_changed);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], G("源文件在处理中被修改"));
+    EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
+    EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
+    EXPECT_TRUE(host.opened.empty());
+  }
+}
+
+}  // namespace
+}  // namespace filefg
