@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmark of filefg: builds the release preset, generates the synthetic books, times
-# filefg, the write floor (bench-floor) and GNU csplit on each, measures filefg's peak
+# filefg, the two write floors (bench-floor, whole book and streaming) and GNU csplit on each, measures filefg's peak
 # resident memory, prints a table and checks the targets (PASS/FAIL per target).
 #
 # Knobs (environment):
@@ -148,7 +148,7 @@ measure() {
 export BENCH_RE_GBK=$'/^\xB5\xDA.*\\(\xD5\xC2\\|\xBD\xDA\\)/'
 export BENCH_RE_UTF8=$'/^\xE7\xAC\xAC.*\\(\xE7\xAB\xA0\\|\xE8\x8A\x82\\)/'
 
-declare -A SIZE T_FF T_FL T_CS RSS F_FF F_FL F_CS FF_OK
+declare -A SIZE T_FF T_FL T_ST T_CS RSS F_FF F_FL F_CS FF_OK
 for name in "${BOOKS[@]}"; do
   dir=$BENCH_DIR/$name
   book=$dir/book.txt
@@ -162,6 +162,7 @@ for name in "${BOOKS[@]}"; do
   fi
   ff_cmd="'$FILEFG' -q '$book'"
   fl_cmd="'$FLOOR' $floor_opt'$book' '$dir/floor'"
+  st_cmd="'$FLOOR' --stream $floor_opt'$book' '$dir/floor'"
   cs_cmd="LC_ALL=C csplit -s -z -n 6 -f '$dir/cs-' '$book' \"\$$re\" '{*}'"
   say "== $name ($(calc %.1f "${SIZE[$name]} / 1048576") MiB)"
 
@@ -187,14 +188,15 @@ for name in "${BOOKS[@]}"; do
 
   MEDIAN=()
   if [[ ${FF_OK[$name]} == 1 ]]; then
-    measure "$name" "$clean" filefg "$ff_cmd" floor "$fl_cmd" csplit "$cs_cmd"
+    measure "$name" "$clean" filefg "$ff_cmd" floor "$fl_cmd" stream "$st_cmd" csplit "$cs_cmd"
     T_FF[$name]=${MEDIAN[filefg]}
   else
     say "   filefg failed (exit status not 0): see $RES/$name-filefg.out"
-    measure "$name" "$clean" floor "$fl_cmd" csplit "$cs_cmd"
+    measure "$name" "$clean" floor "$fl_cmd" stream "$st_cmd" csplit "$cs_cmd"
     T_FF[$name]=""
   fi
   T_FL[$name]=${MEDIAN[floor]}
+  T_ST[$name]=${MEDIAN[stream]}
   T_CS[$name]=${MEDIAN[csplit]}
   eval "$clean"
   say "   filefg $(calc %.3f "${T_FF[$name]:-0}") s, floor $(calc %.3f "${T_FL[$name]}") s," \
@@ -246,18 +248,19 @@ fi
   printf '\nfilefg benchmark: median of %s runs after one warm-up (%s); %s cores, load %s at start\n' \
     "$BENCH_RUNS" "$([[ $BENCH_TIMER == hyperfine ]] && echo hyperfine || echo shell loop in rounds)" \
     "$(nproc)" "$LOAD_AT_START"
-  printf '%-11s %8s %9s %8s %9s %8s %9s %8s %8s %7s  %s\n' book MiB filefg_s floor_s \
-    csplit_s ff/floor ff/csplit RSS_MiB RSS/size ms/MiB "files filefg/floor/csplit"
+  printf '%-11s %8s %9s %8s %8s %9s %8s %9s %9s %8s %8s %7s  %s\n' book MiB filefg_s stream_s \
+    floor_s csplit_s ff/strm ff/floor ff/csplit RSS_MiB RSS/size ms/MiB "files filefg/floor/csplit"
   for name in "${BOOKS[@]}"; do
     mib=$(calc %.6f "${SIZE[$name]} / 1048576")
     ff=${T_FF[$name]}
     if [[ -n $ff ]]; then
       ffs=$(calc %.3f "$ff")
+      r0=$(calc %.2f "$ff / ${T_ST[$name]}")
       r1=$(calc %.2f "$ff / ${T_FL[$name]}")
       r2=$(calc %.2f "$ff / ${T_CS[$name]}")
       per=$(calc %.2f "1000 * $ff / $mib")
     else
-      ffs=failed r1=- r2=- per=-
+      ffs=failed r0=- r1=- r2=- per=-
     fi
     if [[ -n ${RSS[$name]} ]]; then
       rss=$(calc %.1f "${RSS[$name]} / 1024")
@@ -265,8 +268,8 @@ fi
     else
       rss=- rr=-
     fi
-    printf '%-11s %8.1f %9s %8.3f %9.3f %8s %9s %8s %8s %7s  %s/%s/%s\n' "$name" "$mib" "$ffs" \
-      "${T_FL[$name]}" "${T_CS[$name]}" "$r1" "$r2" "$rss" "$rr" "$per" \
+    printf '%-11s %8.1f %9s %8.3f %8.3f %9.3f %8s %8s %9s %8s %8s %7s  %s/%s/%s\n' "$name" "$mib" \
+      "$ffs" "${T_ST[$name]}" "${T_FL[$name]}" "${T_CS[$name]}" "$r0" "$r1" "$r2" "$rss" "$rr" "$per" \
       "${F_FF[$name]}" "${F_FL[$name]}" "${F_CS[$name]}"
   done
   if [[ -n $GUI_T ]]; then

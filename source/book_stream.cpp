@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "source/util_utf8.hpp"
 #include "text/lines.hpp"
 
@@ -78,7 +82,20 @@ class Utf8Scan {
 std::size_t count_breaks(const unsigned char* p, std::size_t n) noexcept {
   if (n == 0) return 0;
   std::size_t c = 0;
-  for (std::size_t i = 0; i + 1 < n; ++i)
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each against the byte behind it.
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 17 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(v, cr));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), lone_cr)));
+    c += static_cast<std::size_t>(__builtin_popcount(mask));
+  }
+#endif
+  for (; i + 1 < n; ++i)
     c += static_cast<std::size_t>((p[i] == '\n') | ((p[i] == '\r') & (p[i + 1] != '\n')));
   return c + (p[n - 1] == '\n');
 }
