@@ -190,9 +190,14 @@ class Utf8Decoder : public BlockDecoder {
 };
 
 // The last place in [b, e) where a line may be cut: just behind its last break. A CR at
-// the very end stays with the bytes that follow, which may begin with its LF.
-char* cut_point(char* b, char* e) noexcept {
+// the very end stays with the bytes that follow, which may begin with its LF. No break
+// stands before `from` but for a CR right before it (the carried line holds none), so a
+// line that runs over many blocks is not searched again block after block.
+char* cut_point(char* b, char* e, char* from) noexcept {
   if (e > b && e[-1] == '\r') --e;
+  if (from > b) --from;
+  char* const all = b;
+  b = from < e ? from : e;
   const std::size_t n = static_cast<std::size_t>(e - b);
   const void* lf = n ? std::memchr(b, '\n', n) : nullptr;
   char* last = nullptr;
@@ -214,7 +219,7 @@ char* cut_point(char* b, char* e) noexcept {
       }
     }
   }
-  return last ? last + 1 : b;
+  return last ? last + 1 : all;
 }
 
 }  // namespace
@@ -322,7 +327,7 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
 
     char* const begin = text.data();
     char* const end = begin + text.size();
-    char* const cut = last ? end : cut_point(begin, end);
+    char* const cut = last ? end : cut_point(begin, end, begin + carried);
     split_range_replacing(begin, cut, '?', ' ', lines, heads);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string_view l = lines[i];
@@ -332,7 +337,9 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
     }
     if (last) return StreamStatus::ok;
     carried = static_cast<std::size_t>(end - cut);
-    std::memmove(text.data(), cut, carried);
+    if (cut != begin) std::memmove(text.data(), cut, carried);
+    // A long line grows the buffer by a quarter at a time, not twice its size.
+    if (text.capacity() < carried + kBookBlock) text.reserve(carried + carried / 4 + kBookBlock);
   }
 }
 
