@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the window under a virtual X screen with a window manager:
+#   tools/screenshots.sh BOOK [OUT]
+# BOOK is a large book (the run is pictured while its bar moves; bench-gen gbk-100 makes
+# one), OUT the folder for the PNGs (docs/). Needs Xvfb, openbox, xdotool, xwd and
+# ImageMagick (Debian: xvfb openbox xdotool x11-apps imagemagick), and a built
+# build/bin/filefg-gui. The screen is 1280x1024 at QT_SCALE_FACTOR=1.5 (SCALE), and the
+# window's frame geometry is printed.
+set -euo pipefail
+book=$(realpath "$1")
+out=$(realpath "${2:-docs}")
+root=$(cd "$(dirname "$0")/.." && pwd)
+gui=$root/build/bin/filefg-gui
+for tool in Xvfb openbox xdotool xwd convert xwininfo; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+[ -x "$gui" ] || { echo "missing: $gui (build first)" >&2; exit 1; }
+
+export DISPLAY=${SHOT_DISPLAY:-:93}
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+shot() { xwd -root -silent | convert xwd:- "$@"; }
+# The window's frame, from its client area and the frame extents the window manager set.
+frame() {
+  local id=$1 x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
+  read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+export QT_SCALE_FACTOR=${SCALE:-1.5}
+LANG=zh_CN.UTF-8 "$gui" "$book" >/dev/null 2>&1 &
+pids+=($!)
+# The window's id by its caption (xwininfo reads the UTF-8 name).
+window_id() { xwininfo -root -tree | grep -F "$1" | head -1 | awk '{print $1}' || true; }
+id=
+for _ in $(seq 50); do
+  id=$(window_id '"青禾文件分割器')
+  [ -n "$id" ] && break
+  sleep 0.2
+done
+[ -n "$id" ] || { echo "the window did not appear" >&2; exit 1; }
+sleep 1.5
+read -r fx fy fw fh < <(frame "$id")
+echo "frame ${fw}x${fh}+${fx}+${fy} on 1280x1024 at scale $QT_SCALE_FACTOR;" \
+  "inside: $([ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le 1280 ] && [ $((fy + fh)) -le 1024 ] && echo yes || echo no)"
+shot "$out/window-screen.png"
+shot -crop "${fw}x${fh}+${fx}+${fy}" +repage "$out/window.png"
+
+# A run: Return on the focused 开始处理, then the panel while the bar moves.
+xdotool windowactivate --sync "$id" key Return
+sleep "${RUN_SHOT_DELAY:-0.5}"
+shot -crop "${fw}x${fh}+${fx}+${fy}" +repage "$out/window-run.png"
+sleep 4
