@@ -164,6 +164,21 @@ inline std::int32_t mark3match(std::string rules, std::string line) {
     if (numcheck(rule_text(k - 1 + 10), line, 1) == 1) return 1;
   if (std::size_t k = pos_plain(rules, "\xBA\xBA\xD7\xD6\xCA\xFD\xD7\xD6"))  // 汉字数字
     if (numcheck(rule_text(k - 1 + 8), line, 2) == 1) return 1;
+  // Then every rule between "//" that holds none of the five keywords, as a pattern.
+  static const char* keywords[] = {"\xB5\xDA%\xB2\xBF\xB7\xD6", "\xB5\xDA%\xBD\xDA",
+                                   "\xC4\xBF%\xC2\xBC", "\xB0\xA2\xC0\xAD\xB2\xAE\xCA\xFD\xD7\xD6",
+                                   "\xBA\xBA\xD7\xD6\xCA\xFD\xD7\xD6"};
+  std::string rest = rules;
+  for (;;) {
+    const std::size_t end = pos_char(rest, "//");
+    const std::string rule = end ? rest.substr(0, end - 1) : rest;
+    bool keyword = false;
+    for (const char* kw : keywords)
+      if (pos_plain(rule, kw)) keyword = true;
+    if (!keyword && markmatch(rule, line) == 1) return 1;
+    if (!end) break;
+    rest.erase(0, end + 1);
+  }
   return 0;
 }
 

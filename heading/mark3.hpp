@@ -1,5 +1,6 @@
-// The level-3 rule list: up to five rules, each introduced by a keyword and ended by "//".
-// Three kinds hand a pattern to the matcher; two accept a line that begins with a number.
+// The level-3 rule list: rules ended by "//". Five kinds are introduced by a keyword:
+// three hand a pattern to the matcher, two accept a line that begins with a number. A rule
+// that holds none of the keywords is a pattern of its own ("CHAPTER %//"), tried last.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,11 @@ enum class RuleKind { part = 1, section, contents, arabic, chinese };
 // The values are numcheck's mode numbers.
 enum class NumeralKind : unsigned char { arabic = 1, chinese = 2 };
 
-// A rule list compiled once and tested against many lines.
+// A rule list compiled once and tested against many lines. ASCII letters match in either
+// case unless match_case is set.
 class RuleList {
  public:
-  explicit RuleList(std::string_view rules);
+  explicit RuleList(std::string_view rules, bool match_case = false);
 
   // The answer mark3match(rules, line) gives, for any line.
   bool matches(std::string_view line) const;
@@ -32,6 +34,11 @@ class RuleList {
   // list holds a number rule, whose examined text may be empty).
   void add_first_bytes(FirstBytes& set) const noexcept;
 
+  // The texts of the list that no rule takes, as typed: text before a keyword within its
+  // rule, a rule whose keyword already introduced an earlier rule, a rule of wildcards
+  // only. Blank rules are not listed.
+  const std::vector<std::string>& unused_texts() const noexcept { return unused_; }
+
  private:
   struct NumberRule {
     std::string separator;  // lower-cased
@@ -39,11 +46,14 @@ class RuleList {
   };
   std::vector<Pattern> patterns_;    // rules 1 to 3, in the order they are tried
   std::vector<NumberRule> numbers_;  // rules 4 and 5, tried after the patterns
-  bool usable_ = false;              // the rule list is not empty after trimming
+  std::vector<Pattern> own_;         // rules without a keyword, in list order, tried last
+  std::vector<std::string> unused_;
+  bool usable_ = false;  // the rule list is not empty after trimming
+  bool fold_ = true;     // ASCII case is ignored
 };
 
 // 1 when a rule of the list accepts the line, 0 otherwise.
-std::int32_t mark3match(std::string_view rules, std::string_view line);
+std::int32_t mark3match(std::string_view rules, std::string_view line, bool match_case = false);
 
 // The number test: 1 when the part of the line before the first separator is all ASCII
 // digits (mode 1) or all Chinese numerals 一..十 (any other mode), else 0.

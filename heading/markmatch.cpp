@@ -14,7 +14,7 @@ constexpr bool is_wildcard(char c) noexcept {
 
 }  // namespace
 
-Pattern::Pattern(std::string_view pattern) {
+Pattern::Pattern(std::string_view pattern, bool match_case) : fold_(!match_case) {
   // A pattern of blanks only never matches. Otherwise the pattern is not trimmed: blanks
   // inside it and at its ends are literal bytes of its segments.
   if (trim(pattern).empty()) return;
@@ -34,7 +34,9 @@ Pattern::Pattern(std::string_view pattern) {
     if (i > literal) {
       segments_.push_back(Segment{text_.size(), i - literal, pending_gap});
       for (std::size_t k = literal; k < i; ++k)
-        text_.push_back(static_cast<char>(lower_byte(static_cast<unsigned char>(pattern[k]))));
+        text_.push_back(fold_
+                            ? static_cast<char>(lower_byte(static_cast<unsigned char>(pattern[k])))
+                            : pattern[k]);
     } else {
       // Only the very first run can be a wildcard run at this point: every later pass
       // begins right behind a wildcard run.
@@ -66,19 +68,20 @@ bool Pattern::matches(std::string_view line) const noexcept {
     std::size_t pos;
     if (j == 0 && !leading_) {
       // The line must begin with the first segment.
-      if (!starts_with_folded(rest, needle)) return false;
+      if (!(fold_ ? starts_with_folded(rest, needle) : rest.starts_with(needle))) return false;
       pos = 1;
     } else {
       // A leading wildcard run stands for at least one byte: an occurrence at the very
       // start is the first occurrence, and it fails.
-      if (j == 0 && starts_with_folded(rest, needle)) return false;
+      if (j == 0 && (fold_ ? starts_with_folded(rest, needle) : rest.starts_with(needle)))
+        return false;
       // Only the first occurrence counts, so a bounded gap lets the search stop where an
       // occurrence could no longer fit. Character starts inside this window are the same
       // as in the whole remaining line.
       std::string_view window = rest;
       if (seg.max_gap > 0 && seg.max_gap < rest.size())
         window = rest.substr(0, seg.max_gap + seg.size);
-      pos = find_char_folded(window, needle);
+      pos = fold_ ? find_char_folded(window, needle) : find_char(window, needle);
       if (pos == 0) return false;
     }
     // What follows this occurrence is the remaining line, a text of its own.
@@ -96,13 +99,13 @@ void Pattern::add_first_bytes(FirstBytes& set) const noexcept {
   }
   const auto c = static_cast<unsigned char>(text_[segments_[0].offset]);
   set.set(c);
-  if (c >= 'a' && c <= 'z') set.set(c - 'a' + 'A');
+  if (fold_ && c >= 'a' && c <= 'z') set.set(c - 'a' + 'A');
 }
 
-std::int32_t markmatch(std::string_view pattern, std::string_view line) {
+std::int32_t markmatch(std::string_view pattern, std::string_view line, bool match_case) {
   try {
     if (trim(line).empty()) return 0;
-    return Pattern(pattern).matches(line) ? 1 : 0;
+    return Pattern(pattern, match_case).matches(line) ? 1 : 0;
   } catch (...) {
     // A failure while compiling (exhausted memory) counts as no match.
     return 0;

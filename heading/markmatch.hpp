@@ -17,9 +17,10 @@ namespace filefg {
 using FirstBytes = std::bitset<256>;
 
 // A pattern compiled once and matched against many lines. Matching allocates nothing.
+// ASCII letters match in either case unless match_case is set; then only in their own.
 class Pattern {
  public:
-  explicit Pattern(std::string_view pattern);
+  explicit Pattern(std::string_view pattern, bool match_case = false);
 
   // The answer markmatch(pattern, line) gives, for any line.
   bool matches(std::string_view line) const noexcept;
@@ -28,8 +29,8 @@ class Pattern {
   bool can_match() const noexcept { return usable_ && !segments_.empty(); }
 
   // Adds to `set` every first byte of a trimmed line that this pattern may match: the
-  // first byte of its first segment in both ASCII cases, or every byte when the pattern
-  // begins with a wildcard.
+  // first byte of its first segment (in both ASCII cases unless the case must match), or
+  // every byte when the pattern begins with a wildcard.
   void add_first_bytes(FirstBytes& set) const noexcept;
 
  private:
@@ -39,13 +40,14 @@ class Pattern {
     std::size_t size;     // its length in bytes, never 0
     std::size_t max_gap;  // most bytes that may stand before it; 0 = no bound
   };
-  std::string text_;               // the lower-cased segments, back to back
+  std::string text_;               // the segments (lower-cased when folding), back to back
   std::vector<Segment> segments_;  // in pattern order
   bool leading_ = false;           // the pattern begins with a wildcard run
   bool usable_ = false;            // the pattern is not empty after trimming
+  bool fold_ = true;               // ASCII case is ignored
 };
 
 // 1 when the line matches the pattern, 0 otherwise.
-std::int32_t markmatch(std::string_view pattern, std::string_view line);
+std::int32_t markmatch(std::string_view pattern, std::string_view line, bool match_case = false);
 
 }  // namespace filefg

@@ -166,7 +166,7 @@ class Run {
     // the way: no "?" is left in any piece, title or name (a "?" byte is never part of a
     // double-byte character). The text ends at its first zero byte.
     DiskSink sink(fs_, std::filesystem::path(partial_.native() + sep()), {}, result_.output_folder);
-    const Marks marks{in_.mark1, in_.mark2, in_.mark3};
+    const Marks marks{in_.mark1, in_.mark2, in_.mark3, in_.match_case};
     StreamSplitter splitter(marks, host_, sink, survey.line_count, survey.preamble_end);
     splitter.start();
     struct Feed : LineReceiver {

@@ -20,6 +20,7 @@ struct RunInputs {
   std::string mark1;             // code page 936; must not be empty
   std::string mark2;             // empty: no level-2 headings
   std::string mark3;             // rule list; empty: no level-3 headings
+  bool match_case = false;       // ASCII letters of the marks match only in their own case
   // create_after_pause: wait a second before the new tree takes the old one's place;
   // create_at_once: no wait.
   ResetMode reset_mode = ResetMode::create_after_pause;

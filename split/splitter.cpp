@@ -92,9 +92,9 @@ class StreamSplitter::Machine {
         out_(out),
         line_count_(line_count),
         preamble_end_(preamble_end),
-        mark1_(marks.mark1),
-        mark2_(marks.mark2),
-        mark3_(marks.mark3) {
+        mark1_(marks.mark1, marks.match_case),
+        mark2_(marks.mark2, marks.match_case),
+        mark3_(marks.mark3, marks.match_case) {
     mark1_.add_first_bytes(heading_starts_);
     if (!marks.mark2.empty()) mark2_.add_first_bytes(heading_starts_);
     if (!marks.mark3.empty()) mark3_.add_first_bytes(heading_starts_);

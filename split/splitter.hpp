@@ -15,6 +15,7 @@ namespace filefg {
 
 struct Marks {
   std::string mark1, mark2, mark3;  // code page 936
+  bool match_case = false;          // ASCII letters match only in their own case
 };
 
 struct SplitOutcome {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,12 +104,88 @@ TEST_P(RuleCases, Answer) {
 
 INSTANTIATE_TEST_SUITE_P(Documented, RuleCases, ::testing::ValuesIn(kRuleCases));
 
+// A rule that holds none of the five keywords is a pattern of its own, tried after them;
+// a rule that holds a keyword is never read as one.
+constexpr RuleCase kOwnRuleCases[] = {
+    {"CHAPTER %//", "CHAPTER I--M. MYRIEL", 1, "a rule of its own"},
+    {"CHAPTER %//", "chapter 7", 1, "case is ignored as in every mark"},
+    {"CHAPTER %//", "The CHAPTER 7", 0, "the line must begin with it"},
+    {"CHAPTER %", "CHAPTER 7", 1, "the last rule needs no //"},
+    {"第%部分//CHAPTER %//", "CHAPTER 2", 1, "beside a keyword rule"},
+    {"第%部分//CHAPTER %//", "第二部分", 1, "the keyword rule still works"},
+    {"第%话//", "第十二话 重逢", 1, "any Chinese heading"},
+    {"第%话//", "第十二回", 0, ""},
+    {"BOOK %//CHAPTER %//", "CHAPTER 3", 1, "every rule of its own is tried"},
+    {"阿拉伯数字、//第%回", "3、标题", 1, "the number rule still works"},
+    {"阿拉伯数字、//第%回", "第三回 开端", 1, ""},
+    {"第?节", "第1节", 1, "第?节 holds no keyword: a pattern of its own"},
+    {"第%节 附//第%节 尾//", "第二节 尾", 0, "a repeated keyword is no rule of its own"},
+    {"阿拉伯数字、//阿拉伯数字.//", "1.标题", 0, "the same for a number keyword"},
+    {"说明 第%节//", "说明 第二节", 0, "text before a keyword is no rule"},
+    {"%//", "第一节", 0, "wildcards only never match"},
+    {" CHAPTER %//", "CHAPTER 1", 0, "blanks of a rule are literal, and the line is trimmed"},
+    {"CHAPTER % // BOOK %", "CHAPTER 1 x", 1, "the rule text ends with its blank"},
+    {"CHAPTER % // BOOK %", "BOOK 1", 0, "the second rule begins with a blank"},
+};
+
+INSTANTIATE_TEST_SUITE_P(OwnRules, RuleCases, ::testing::ValuesIn(kOwnRuleCases));
+
+// What no rule takes is kept, as typed, so the user can be told.
+TEST(RuleListUnused, TextsNoRuleTakes) {
+  struct Case {
+    const char* rules;
+    std::vector<const char*> unused;
+  };
+  const Case cases[] = {
+      {"第%部分//第%节//", {}},
+      {"CHAPTER %//BOOK %", {}},
+      {"说明 第%节//", {"说明"}},
+      {"第%节 附//第%节 尾//", {"第%节 尾"}},
+      {"%//??"
+       "?//",
+       {"%",
+        "??"
+        "?"}},  // split: no trigraph
+      {"第%节// //  //", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rules);
+    std::vector<std::string> want;
+    for (const char* u : c.unused) want.push_back(G(u));
+    EXPECT_EQ(RuleList(G(c.rules)).unused_texts(), want);
+  }
+}
+
+// With match_case, ASCII letters of every kind of rule match only in their own case.
+TEST(RuleListMatchCase, LettersMatchInTheirOwnCase) {
+  struct Case {
+    const char* rules;
+    const char* line;
+    bool blind, exact;
+  };
+  const Case cases[] = {
+      {"CHAPTER %//", "CHAPTER 1", true, true},  {"CHAPTER %//", "chapter 1", true, false},
+      {"CHAPTER %//", "Chapter 1", true, false}, {"第%节Ab//", "第一节aB", true, false},
+      {"第%节Ab//", "第一节Ab", true, true},     {"阿拉伯数字A//", "12a", true, false},
+      {"阿拉伯数字A//", "12A", true, true},      {"第%部分//第%节//", "第二节", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rules) + " | " + c.line);
+    EXPECT_EQ(RuleList(G(c.rules)).matches(G(c.line)), c.blind);
+    EXPECT_EQ(RuleList(G(c.rules), true).matches(G(c.line)), c.exact);
+    EXPECT_EQ(mark3match(G(c.rules), G(c.line), true), c.exact ? 1 : 0);
+  }
+}
+
 // A rule list compiled once gives, line after line, the answers of a fresh compilation.
 TEST(RuleListReuse, OneCompilationServesEveryLine) {
-  for (const RuleCase& rc : kRuleCases) {
+  std::vector<RuleCase> all(std::begin(kRuleCases), std::end(kRuleCases));
+  all.insert(all.end(), std::begin(kOwnRuleCases), std::end(kOwnRuleCases));
+  for (const RuleCase& rc : all) {
     const std::string rules = G(rc.rules);
     const RuleList compiled(rules);
-    for (const RuleCase& lc : kRuleCases) {
+    for (const RuleCase& lc : all) {
       const std::string line = G(lc.line);
       SCOPED_TRACE(std::string(rc.rules) + " | " + lc.line);
       EXPECT_EQ(compiled.matches(line) ? 1 : 0, mark3match(rules, line));

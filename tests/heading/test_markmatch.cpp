@@ -166,6 +166,41 @@ TEST(PatternReuse, CanMatch) {
   EXPECT_TRUE(Pattern(" a ").can_match());
 }
 
+// With match_case, ASCII letters match only in their own case, at the start of the line,
+// in a later segment and after a leading wildcard; everything else is as without it.
+TEST(PatternMatchCase, LettersMatchInTheirOwnCase) {
+  struct Case {
+    const char* pattern;
+    const char* line;
+    bool blind, exact;
+  };
+  const Case cases[] = {
+      {"BOOK %", "BOOK ONE: 1805", true, true},
+      {"BOOK %", "book from the high desk.", true, false},
+      {"BOOK %", "Book 2", true, false},
+      {"Chapter %", "Chapter 7", true, true},
+      {"Chapter %", "CHAPTER 7", true, false},
+      {"BOOK %--%", "BOOK FIRST--A JUST MAN", true, true},
+      {"BOOK %--%", "BOOK FIRST--a just man", true, true},
+      {"%--Volume", "I--VOLUME", true, false},
+      {"%--Volume", "I--Volume", true, true},
+      {"第%章", "第一章", true, true},
+      {"第%章", "第一节", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " | " + c.line);
+    EXPECT_EQ(Pattern(G(c.pattern)).matches(G(c.line)), c.blind);
+    EXPECT_EQ(Pattern(G(c.pattern), true).matches(G(c.line)), c.exact);
+    EXPECT_EQ(markmatch(G(c.pattern), G(c.line), true), c.exact ? 1 : 0);
+  }
+  // The first bytes a heading may begin with follow the case too.
+  FirstBytes blind, exact;
+  Pattern("Book %").add_first_bytes(blind);
+  Pattern("Book %", true).add_first_bytes(exact);
+  EXPECT_TRUE(blind['b'] && blind['B']);
+  EXPECT_TRUE(exact['B'] && !exact['b']);
+}
+
 // ---- Byte-level cases: GBK bytes written out, with the reading of each. ----
 
 struct ByteCase {

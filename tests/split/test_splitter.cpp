@@ -107,6 +107,17 @@ const BookCase kCases[] = {
       {"第一卷 天下/第001章 开端", 3, 4},
       {"第一卷 天下/第一章 开端/第002节 经过", 7, 5},
       {"第一卷 天下/第002章 结局", 12, 3}}},
+    {"three English levels: a rule of its own as mark 3",
+     {"VOLUME I.--FANTINE", "BOOK FIRST--A JUST MAN", "CHAPTER I--M. MYRIEL", "In 1815, M.",
+      "was bishop.", "CHAPTER II--M. MYRIEL BECOMES M. WELCOME", "The palace", "was large.",
+      "BOOK SECOND--THE FALL", "CHAPTER I--THE EVENING", "Early in", "October."},
+     "VOLUME %",
+     "BOOK %",
+     "CHAPTER %//",
+     false,
+     {{"VOLUME I/BOOK FIRST--A JUST MAN/CHAPTER I--M", 0, 5},
+      {"VOLUME I/BOOK FIRST--A JUST MAN/CHAPTER II--M", 5, 3},
+      {"VOLUME I/BOOK SECOND--THE FALL/CHAPTER I--THE EVENING", 8, 4}}},
     {"a volume with two body lines is written beside its folder",
      {"////", "第一卷 甲", "a", "b", "第一章 乙", "c", "d"},
      "第%卷",
@@ -237,6 +248,29 @@ const BookCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Books, Split, ::testing::ValuesIn(kCases));
+
+// With the case to match, a body line that begins with the word in lower case stays a
+// body line.
+TEST(SplitMatchCase, ABodyLineInLowerCaseIsNoHeading) {
+  const std::vector<std::string> book = {
+      "BOOK ONE: 1805", "CHAPTER I", "Well,",      "he said,", "book from",
+      "the desk.",      "and more.", "CHAPTER II", "He",       "went."};
+  const std::vector<std::string_view> lines(book.begin(), book.end());
+  for (bool match_case : {false, true}) {
+    SCOPED_TRACE(match_case);
+    RecordingHost host;
+    MemorySink sink;
+    split_book(lines, Marks{"BOOK %", "CHAPTER %", "", match_case}, host, sink);
+    std::vector<std::string> names;
+    for (const auto& p : sink.pieces) names.push_back(path_of(p));
+    if (match_case)
+      EXPECT_EQ(names, (std::vector<std::string>{"BOOK ONE: 1805/CHAPTER I",
+                                                 "BOOK ONE: 1805/CHAPTER II"}));
+    else
+      EXPECT_EQ(names, (std::vector<std::string>{"BOOK ONE: 1805/CHAPTER I", "book from",
+                                                 "book from/CHAPTER II"}));
+  }
+}
 
 TEST(SplitHost, ReportsProgressAndReadsNumberingPerPiece) {
   // The numbering option is read anew for every piece: switching it between pieces
