@@ -21,6 +21,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli/find_marks.hpp"
 #include "cli/terminal.hpp"
 #include "platform/cp936.hpp"
 #include "platform/fs.hpp"
@@ -31,8 +32,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--no-number] [--open] "
-    "[-q] SOURCE";
+    "usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
+    "[--no-number] [--open] [-q] [--suggest | --auto | --list] [--json] SOURCE";
 
 constexpr const char* kHelpHint = "请用 filefg --help 查看用法";
 
@@ -42,9 +43,14 @@ constexpr const char* kHelp =
     "  --mark1 PATTERN  特征标志1，卷的标题（默认 \"第%卷\"，不能为空）\n"
     "  --mark2 PATTERN  特征标志2，章的标题（默认 \"第%章\"；空参数表示不分章）\n"
     "  --mark3 RULES    特征标志3，节的规则表（默认 \"第%部分//第%节//\"；空参数表示不分节）\n"
+    "  --match-case     特征标志中的英文字母区分大小写（默认不区分）\n"
     "  --no-number      文件名中的章节号不改写成3位数字（默认改写：第二十三章 -> 第023章）\n"
     "  --open           完成后在桌面打开输出文件夹\n"
     "  -q, --quiet      成功时什么也不输出（错误信息照样写到标准错误）\n"
+    "  --suggest        只找出书的章节标题，输出建议的特征标志（什么也不写）\n"
+    "  --auto           用建议的特征标志分割\n"
+    "  --list           只列出将要写入的文件：级别、起始行、行数、路径（什么也不写）\n"
+    "  --json           与 --suggest 或 --list 同用：输出一个 JSON 文档\n"
     "  -h, --help       显示本帮助\n"
     "  --version        显示版本号\n"
     "\n"
@@ -126,6 +132,9 @@ int main(int argc, char** argv) {
   // Marks are typed in UTF-8 and used in code page 936; these are the window's defaults.
   std::string mark1 = "第%卷", mark2 = "第%章", mark3 = "第%部分//第%节//";
   bool numbering = true, open = false, quiet = false;
+  // What is done: the split (default), or one of the ways of finding the marks.
+  enum class Mode { split, suggest, automatic, list } mode = Mode::split;
+  bool json = false, match_case = false, marks_given = false;
   std::vector<std::string> sources;
 
   bool options_done = false;
@@ -159,12 +168,30 @@ int main(int argc, char** argv) {
       quiet = true;
       continue;
     }
+    if (a == "--match-case") {
+      match_case = true;
+      continue;
+    }
+    if (a == "--json") {
+      json = true;
+      continue;
+    }
+    if (a == "--suggest" || a == "--auto" || a == "--list") {
+      const Mode m = a == "--suggest" ? Mode::suggest
+                     : a == "--auto"  ? Mode::automatic
+                                      : Mode::list;
+      if (mode != Mode::split && mode != m)
+        return usage_error("--suggest、--auto 和 --list 只能用其中一个");
+      mode = m;
+      continue;
+    }
     std::string* target = nullptr;
     std::string_view name = a.substr(0, a.find('='));
     if (name == "--mark1") target = &mark1;
     if (name == "--mark2") target = &mark2;
     if (name == "--mark3") target = &mark3;
     if (!target) return usage_error("未知选项 " + std::string(a));
+    marks_given = true;
     if (name.size() < a.size()) {
       *target = std::string(a.substr(name.size() + 1));
     } else if (i + 1 < count) {
@@ -175,13 +202,23 @@ int main(int argc, char** argv) {
   }
   if (sources.size() != 1)
     return usage_error(sources.empty() ? "缺少源文件" : "只能给出一个源文件");
+  if (json && mode != Mode::suggest && mode != Mode::list)
+    return usage_error("--json 只能与 --suggest 或 --list 同用");
+  if (marks_given && (mode == Mode::suggest || mode == Mode::automatic))
+    return usage_error("--suggest 和 --auto 自己找特征标志，不能再给 --mark1/--mark2/--mark3");
 
   filefg::RunInputs in;
   in.source = filefg::path_from_utf8(sources[0]);
   in.mark1 = filefg::utf8_to_ansi(mark1);
   in.mark2 = filefg::utf8_to_ansi(mark2);
   in.mark3 = filefg::utf8_to_ansi(mark3);
+  in.match_case = match_case;
   in.reset_mode = filefg::ResetMode::create_at_once;
+
+  if (mode == Mode::suggest) return filefg::cli::print_suggestion(in.source, json);
+  if (mode == Mode::automatic && !filefg::cli::choose_marks(in)) return 1;
+  if (mode != Mode::automatic) filefg::cli::warn_about_marks(in, marks_given);
+  if (mode == Mode::list) return filefg::cli::print_list(in, numbering, json);
 
   std::error_code ec;
   const bool big = std::filesystem::file_size(in.source, ec) >= kProgressMinBytes && !ec;
@@ -189,6 +226,7 @@ int main(int argc, char** argv) {
   const filefg::RunResult r = filefg::run_split(in, host);
   host.finish();
   if (r.status != filefg::RunStatus::done) return 1;
+  if (r.headings == 0 && !marks_given && mode == Mode::split) filefg::cli::hint_marks(in.source);
   if (!quiet)
     std::printf("已写入 %zu 个文件：%s\n", r.pieces_written,
                 filefg::cli::escape_controls(filefg::utf8_path(r.output_folder)).c_str());

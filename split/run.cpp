@@ -186,6 +186,7 @@ class Run {
     }
     const SplitOutcome outcome = splitter.finish();
     result_.pieces_written = outcome.pieces_written;
+    result_.headings = outcome.headings;
     if (outcome.cancelled) return cancel();
     if (!outcome.completed) {
       const std::string& target =

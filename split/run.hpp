@@ -43,6 +43,7 @@ struct RunResult {
   RunStatus status = RunStatus::done;
   std::filesystem::path output_folder;  // ends with a separator
   std::size_t pieces_written = 0;       // the preamble included
+  std::size_t headings = 0;             // heading lines the marks took
   std::string message;                  // what the host was shown, code page 936; empty on
                                         // done and cancelled
 };

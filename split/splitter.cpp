@@ -231,10 +231,12 @@ class StreamSplitter::Machine {
         }
       }
     }
-    if (heading)
+    if (heading) {
       count_ = 0;
-    else
+      ++outcome_.headings;
+    } else {
       ++count_;
+    }
     ++piece_lines_;
     if (open_) return add_line(raw, crlf);
     held_.add(raw);

@@ -23,6 +23,7 @@ struct SplitOutcome {
   bool cancelled = false;
   bool out_of_memory = false;
   std::size_t pieces_written = 0;
+  std::size_t headings = 0;  // heading lines taken, carried ones included
   std::string failed_target;  // the target path of the piece that failed, as it then stood
   std::string failed_reason;  // the system's reason, code page 936
 };

@@ -152,7 +152,8 @@ TEST(Cli, HelpAndVersion) {
   o = run_cli(dir, {"--help"});
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out.rfind("usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] "
-                        "[--no-number] [--open] [-q] SOURCE\n",
+                        "[--match-case] [--no-number] [--open] [-q] [--suggest | --auto | --list] "
+                        "[--json] SOURCE\n",
                         0),
             0u);
 }
