@@ -2,6 +2,10 @@
 // device-independent pixels; Qt scales them with the screen.
 #include "app/TFfilefg.hpp"
 
+#include "app/preview_dialog.hpp"
+#include "split/preview.hpp"
+#include "split/suggest_book.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -190,6 +194,12 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
   CheckBox1->setChecked(true);
   Button16 =
       place(new QPushButton(QStringLiteral("开始处理"), Panel10), "Button16", 232, 256, 75, 33);
+  // Beside the Start button, in the free part of its row, out of the design's tab cycle.
+  Button19 =
+      place(new QPushButton(QStringLiteral("自动识别"), Panel10), "Button19", 320, 256, 75, 33);
+  Button20 = place(new QPushButton(QStringLiteral("预览"), Panel10), "Button20", 408, 256, 75, 33);
+  Button19->setFocusPolicy(Qt::ClickFocus);
+  Button20->setFocusPolicy(Qt::ClickFocus);
   Label9 = make_label(Panel10, "Label9", 24, 320,
                       QStringLiteral("本软件可按卷、章、节三级结构对一个复杂的文本文件进行分割"));
   Label19 = make_label(Panel10, "Label19", 24, 348,
@@ -240,6 +250,8 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(Button17, &QPushButton::clicked, this, &TFfilefg::Button17Click);
   connect(Button16, &QPushButton::clicked, this, &TFfilefg::Button16Click);
   connect(Button18, &QPushButton::clicked, this, &TFfilefg::Button18Click);
+  connect(Button19, &QPushButton::clicked, this, &TFfilefg::Button19Click);
+  connect(Button20, &QPushButton::clicked, this, &TFfilefg::Button20Click);
 
   // Esc stops a run wherever the focus is in the window; it does nothing when idle.
   escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -447,6 +459,30 @@ void TFfilefg::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   take_source_files(*files);
+}
+
+void TFfilefg::Button19Click() {
+  if (running_) return;
+  // The window has no case option: only marks that work case-blind are proposed.
+  const filefg::BookSuggestion b = filefg::suggest_for_book(
+      filefg::app::qstring_to_path(Edit10->text()), filefg::SuggestOptions{false}, fs);
+  if (b.status != filefg::RunStatus::done) return show_message(filefg::app::from_cp936(b.message));
+  if (b.proposals.empty()) return show_message(QStringLiteral("没有找到章节标题"));
+  const filefg::Suggestion& s = b.proposals[0];
+  Edit15->setCurrentText(filefg::app::from_cp936(s.mark1));
+  ComboBox1->setCurrentText(filefg::app::from_cp936(s.mark2));
+  ComboBox2->setCurrentText(filefg::app::from_cp936(s.mark3));
+}
+
+void TFfilefg::Button20Click() {
+  if (running_) return;
+  const filefg::PreviewResult r = filefg::preview_split(run_inputs(), CheckBox1->isChecked());
+  if (r.status != filefg::RunStatus::done) return show_message(filefg::app::from_cp936(r.message));
+  filefg::app::PreviewDialog dialog(r, this);
+  if (show_preview)
+    show_preview(dialog);
+  else
+    dialog.exec();
 }
 
 void TFfilefg::show_message(const QString& text) {

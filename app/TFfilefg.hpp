@@ -8,12 +8,14 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "app/services.hpp"
 #include "app/window_host.hpp"
 #include "split/run.hpp"
 
 class QCheckBox;
+class QDialog;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -51,6 +53,8 @@ class TFfilefg : public QWidget {
   QLabel* Label1 = nullptr;              // the progress text, elided to the panel's width
   QProgressBar* ProgressBar1 = nullptr;  // percent of the book's lines taken
   QPushButton* Button18 = nullptr;       // "取消": stops the run at the next line
+  QPushButton* Button19 = nullptr;       // "自动识别": fills the marks with the suggestion
+  QPushButton* Button20 = nullptr;       // "预览": the pieces a run would write
   QLabel* Label4 = nullptr;              // the home-page link
   QLabel* Label8 = nullptr;              // the support line
 
@@ -73,6 +77,15 @@ class TFfilefg : public QWidget {
   // The cancel button of the progress panel, and Esc during a run: the run stops at its
   // next line and leaves the output of the previous run as it was.
   void Button18Click();
+  // Fills the three marks with the ones suggested for the chosen book; says so when the
+  // book shows no heading style. Refused while a run goes on.
+  void Button19Click();
+  // Shows, in a modal dialog, the folder tree the run would write with the inputs as they
+  // stand; writes nothing. Refused while a run goes on.
+  void Button20Click();
+  // How the preview dialog is shown: modally (exec) unless a test puts another way in
+  // place.
+  std::function<void(QDialog&)> show_preview;
 
   // Puts the window at its designed place and size where they fit the available area of
   // its screen; otherwise moves it and, if it must, shrinks it into that area.

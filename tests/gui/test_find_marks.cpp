@@ -1,0 +1,200 @@
+// The window's 自动识别 and 预览 buttons: where they stand, the marks they fill in, the
+// message when a book shows no heading, the preview tree, and both refused during a run.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+#include "app/preview_dialog.hpp"
+#include "app/startup.hpp"
+#include "fakes.hpp"
+#include "gbk.hpp"
+#include "hosts.hpp"
+#include "worked_book.hpp"
+
+using filefg::test::FakeDesktop;
+using filefg::test::G;
+using filefg::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A book of twelve chapters "第N回", each with three lines, in code page 936.
+std::string hui_book() {
+  static const char* d[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
+  std::string s;
+  for (int k = 1; k <= 12; ++k) {
+    const std::string num = k <= 10 ? d[k] : std::string("十") + d[k - 10];
+    s += G("第" + num + "回 标题\r\n话说天下大势。\r\n分久必合。\r\n合久必分。\r\n");
+  }
+  return s;
+}
+
+}  // namespace
+
+class FindMarksTest : public QObject {
+  Q_OBJECT
+
+ private:
+  filefg::app::Windows windows_;
+  FakeDesktop desktop_;
+  std::unique_ptr<TempDir> dir_;
+  TFfilefg* w() const { return windows_.Ffilefg.get(); }
+  fs::path source() const { return *dir_ / "b" / "演义.txt"; }
+
+  void write_book(const std::string& bytes) {
+    fs::create_directories(source().parent_path());
+    filefg::test::write_bytes(source(), bytes);
+    w()->Edit10->setText(QString::fromStdString(source().string()));
+  }
+  QStringList marks() const {
+    return {w()->Edit15->currentText(), w()->ComboBox1->currentText(),
+            w()->ComboBox2->currentText()};
+  }
+
+ private slots:
+  void init() {
+    windows_ = filefg::app::create_windows();
+    desktop_ = FakeDesktop{};
+    desktop_.install(*w());
+    dir_ = std::make_unique<TempDir>();
+  }
+  void cleanup() {
+    windows_ = {};
+    dir_.reset();
+  }
+
+  // Beside the Start button, which keeps its place and size.
+  void buttonsStandBesideStart() {
+    QCOMPARE(w()->Button16->geometry(), QRect(232, 256, 75, 33));
+    QCOMPARE(w()->Button19->text(), QStringLiteral("自动识别"));
+    QCOMPARE(w()->Button19->geometry(), QRect(320, 256, 75, 33));
+    QCOMPARE(w()->Button20->text(), QStringLiteral("预览"));
+    QCOMPARE(w()->Button20->geometry(), QRect(408, 256, 75, 33));
+    QCOMPARE(w()->Button19->parentWidget(), w()->Panel10);
+    QCOMPARE(w()->Button20->parentWidget(), w()->Panel10);
+    // Nothing they cover: no other control of the panel meets them.
+    for (QWidget* child :
+         w()->Panel10->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child == w()->Button19 || child == w()->Button20 || child == w()->Panel1) continue;
+      QVERIFY2(!child->geometry().intersects(w()->Button19->geometry()),
+               qPrintable(child->objectName()));
+      QVERIFY2(!child->geometry().intersects(w()->Button20->geometry()),
+               qPrintable(child->objectName()));
+    }
+  }
+
+  void autoFillsTheMarks() {
+    write_book(hui_book());
+    w()->Button19->click();
+    QVERIFY(desktop_.messages.empty());
+    QCOMPARE(marks(), (QStringList{QStringLiteral("第%回"), QString(), QString()}));
+    QCOMPARE(filefg::test::read_tree(source().parent_path()).size(), std::size_t{1});
+  }
+
+  void autoWithoutHeadings_data() {
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no heading") << QByteArray::fromStdString(G("只是一段文字。\r\n没有标题。\r\n"))
+                                << QStringLiteral("没有找到章节标题");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("没有找到章节标题");
+    QTest::newRow("no source") << QByteArray("-")
+                               << QStringLiteral("源文件不存在，请先选择源文件!");
+  }
+  void autoWithoutHeadings() {
+    QFETCH(QByteArray, book);
+    QFETCH(QString, said);
+    if (book == "-")
+      w()->Edit10->setText(QString::fromStdString((*dir_ / "无.txt").string()));
+    else
+      write_book(book.toStdString());
+    const QStringList before = marks();
+    w()->Button19->click();
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QCOMPARE(desktop_.messages[0].caption, QStringLiteral("提示"));
+    QCOMPARE(desktop_.messages[0].text, said);
+    QCOMPARE(marks(), before);
+  }
+
+  void previewShowsTheTreeAndWritesNothing() {
+    write_book(filefg::test::crlf(filefg::test::kWorkedBook));
+    w()->ComboBox2->setCurrentText(QStringLiteral("第%部分//第%节//"));
+    w()->CheckBox1->setChecked(false);
+    bool shown = false;
+    w()->show_preview = [&](QDialog& d) {
+      shown = true;
+      QVERIFY(d.isModal());
+      auto* dialog = qobject_cast<filefg::app::PreviewDialog*>(&d);
+      QVERIFY(dialog);
+      QStandardItemModel* m = dialog->model;
+      QCOMPARE(dialog->tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+      QCOMPARE(m->rowCount(), 2);  // the preamble and the volume's folder
+      QCOMPARE(m->item(0, 0)->text(), QStringLiteral("演义.txt"));
+      QCOMPARE(m->item(0, 1)->text(), QStringLiteral("2"));
+      QStandardItem* volume = m->item(1, 0);
+      QCOMPARE(volume->text(), QStringLiteral("第一卷 天下"));
+      QCOMPARE(volume->rowCount(), 3);  // two chapters and the first chapter's folder
+      QCOMPARE(volume->child(0, 0)->text(), QStringLiteral("第一章 开端.txt"));
+      QCOMPARE(volume->child(0, 1)->text(), QStringLiteral("4"));
+      QCOMPARE(volume->child(0, 2)->text(), QStringLiteral("4"));
+      QCOMPARE(volume->child(0, 3)->text(), QStringLiteral("第一卷 天下"));
+      QCOMPARE(volume->child(1, 0)->text(), QStringLiteral("第一章 开端"));
+      QCOMPARE(volume->child(1, 0)->child(0, 0)->text(), QStringLiteral("第二节 经过.txt"));
+      QCOMPARE(volume->child(2, 0)->text(), QStringLiteral("第二章 结局.txt"));
+      QVERIFY(!m->item(0, 0)->isEditable());
+    };
+    w()->Button20->click();
+    QVERIFY(shown);
+    QVERIFY(desktop_.messages.empty());
+    QCOMPARE(filefg::test::read_tree(source().parent_path()).size(), std::size_t{1});
+  }
+
+  void previewOfAnEmptyMark1() {
+    write_book(hui_book());
+    w()->Edit15->setCurrentText(QString());
+    bool shown = false;
+    w()->show_preview = [&](QDialog&) { shown = true; };
+    w()->Button20->click();
+    QVERIFY(!shown);
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QCOMPARE(desktop_.messages[0].text, QStringLiteral("特征标志1不能为空!"));
+  }
+
+  // During a run (here: in its pause) neither button does anything.
+  void refusedDuringARun() {
+    write_book(hui_book());
+    const QStringList before = marks();
+    bool shown = false;
+    w()->show_preview = [&](QDialog&) { shown = true; };
+    bool clicked = false;
+    desktop_.on_pause = [&] {
+      clicked = true;
+      w()->Button19Click();
+      w()->Button20Click();
+    };
+    w()->Button16Click();
+    QVERIFY(clicked);
+    QVERIFY(!shown);
+    QCOMPARE(marks(), before);
+    // After the run they work again.
+    w()->Button19Click();
+    QCOMPARE(w()->Edit15->currentText(), QStringLiteral("第%回"));
+  }
+};
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  filefg::app::set_application_title();
+  FindMarksTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_find_marks.moc"
