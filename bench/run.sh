@@ -148,7 +148,7 @@ measure() {
 export BENCH_RE_GBK=$'/^\xB5\xDA.*\\(\xD5\xC2\\|\xBD\xDA\\)/'
 export BENCH_RE_UTF8=$'/^\xE7\xAC\xAC.*\\(\xE7\xAB\xA0\\|\xE8\x8A\x82\\)/'
 
-declare -A SIZE T_FF T_FL T_ST T_CS RSS F_FF F_FL F_CS FF_OK
+declare -A SIZE T_FF T_FL T_ST T_CS T_SG T_LS RSS F_FF F_FL F_CS FF_OK
 for name in "${BOOKS[@]}"; do
   dir=$BENCH_DIR/$name
   book=$dir/book.txt
@@ -161,6 +161,10 @@ for name in "${BOOKS[@]}"; do
     re=BENCH_RE_UTF8
   fi
   ff_cmd="'$FILEFG' -q '$book'"
+  # Finding the marks and the preview with the same marks: they read the book and write
+  # nothing.
+  sg_cmd="'$FILEFG' --suggest '$book'"
+  ls_cmd="'$FILEFG' --list '$book' 2>/dev/null"
   fl_cmd="'$FLOOR' $floor_opt'$book' '$dir/floor'"
   st_cmd="'$FLOOR' --stream $floor_opt'$book' '$dir/floor'"
   cs_cmd="LC_ALL=C csplit -s -z -n 6 -f '$dir/cs-' '$book' \"\$$re\" '{*}'"
@@ -188,8 +192,11 @@ for name in "${BOOKS[@]}"; do
 
   MEDIAN=()
   if [[ ${FF_OK[$name]} == 1 ]]; then
-    measure "$name" "$clean" filefg "$ff_cmd" floor "$fl_cmd" stream "$st_cmd" csplit "$cs_cmd"
+    measure "$name" "$clean" filefg "$ff_cmd" floor "$fl_cmd" stream "$st_cmd" csplit "$cs_cmd" \
+      suggest "$sg_cmd" list "$ls_cmd"
     T_FF[$name]=${MEDIAN[filefg]}
+    T_SG[$name]=${MEDIAN[suggest]}
+    T_LS[$name]=${MEDIAN[list]}
   else
     say "   filefg failed (exit status not 0): see $RES/$name-filefg.out"
     measure "$name" "$clean" floor "$fl_cmd" stream "$st_cmd" csplit "$cs_cmd"
@@ -278,6 +285,13 @@ fi
   elif [[ -x $GUI ]]; then
     printf 'window (filefg-gui-bench): no figure (see %s/gui.log)\n' "$RES"
   fi
+  printf '\nfinding the marks (they write nothing), median seconds and ratio to the split run\n'
+  for name in "${BOOKS[@]}"; do
+    [[ -n ${T_SG[$name]:-} && -n ${T_FF[$name]:-} ]] || continue
+    printf '%-11s --suggest %7.3f (%.2f x)   --list %7.3f (%.2f x)\n' "$name" "${T_SG[$name]}" \
+      "$(calc %.4f "${T_SG[$name]} / ${T_FF[$name]}")" "${T_LS[$name]}" \
+      "$(calc %.4f "${T_LS[$name]} / ${T_FF[$name]}")"
+  done
 } | tee "$RES/table.txt"
 
 # --- Targets ----------------------------------------------------------------------------
@@ -305,9 +319,15 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
       "$(calc %.3f "${T_FF[gbk-100]}") s vs $(calc %.3f "1.3 * ${T_FL[gbk-100]}") s"
     verdict "GBK 100 MiB: filefg < csplit" "${T_FF[gbk-100]} < ${T_CS[gbk-100]}" \
       "$(calc %.3f "${T_FF[gbk-100]}") s vs $(calc %.3f "${T_CS[gbk-100]}") s"
+    verdict "GBK 100 MiB: --suggest <= 0.5 x the split" "${T_SG[gbk-100]} <= 0.5 * ${T_FF[gbk-100]}" \
+      "$(calc %.3f "${T_SG[gbk-100]}") s vs $(calc %.3f "0.5 * ${T_FF[gbk-100]}") s"
+    verdict "GBK 100 MiB: --list <= 0.5 x the split" "${T_LS[gbk-100]} <= 0.5 * ${T_FF[gbk-100]}" \
+      "$(calc %.3f "${T_LS[gbk-100]}") s vs $(calc %.3f "0.5 * ${T_FF[gbk-100]}") s"
   else
     verdict "GBK 100 MiB: filefg <= 1.3 x floor" "" "not run"
     verdict "GBK 100 MiB: filefg < csplit" "" "not run"
+    verdict "GBK 100 MiB: --suggest <= 0.5 x the split" "" "not run"
+    verdict "GBK 100 MiB: --list <= 0.5 x the split" "" "not run"
   fi
   if have utf8-100; then
     verdict "UTF-8 100 MiB: filefg <= 1.6 x floor" "${T_FF[utf8-100]} <= 1.6 * ${T_FL[utf8-100]}" \
