@@ -44,7 +44,8 @@ class DryFileSystem : public FileSystem {
   bool below_fresh_root(const std::filesystem::path& p) const;
 
   FileSystem& real_;
-  std::string fresh_root_;  // native form, ending with a separator; empty: none
+  // Native form (UTF-16 on Windows), ending with a separator; empty: none.
+  std::filesystem::path::string_type fresh_root_;
   std::vector<std::filesystem::path> written_;
   std::set<std::filesystem::path> files_, dirs_;
 };
