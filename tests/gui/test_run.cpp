@@ -456,6 +456,7 @@ class RunTest : public QObject {
     QTest::newRow("Down on mark 2") << QStringLiteral("down") << pause;
     QTest::newRow("Space on the check box") << QStringLiteral("check") << pause;
     QTest::newRow("dropping another book") << QStringLiteral("drop") << pause;
+    QTest::newRow("click on Preview queued at the end") << QStringLiteral("preview") << open;
   }
   void inputsLockedDuringRun() {
     QFETCH(QString, what);
@@ -465,9 +466,11 @@ class RunTest : public QObject {
     filefg::test::write_bytes(other, "x");
     QVERIFY(QTest::qWaitForWindowActive(w()));
     QVERIFY(w()->Button16->hasFocus());
-    const QList<QWidget*> inputs{w()->Button16,  w()->Button17,  w()->Edit15,
-                                 w()->ComboBox1, w()->ComboBox2, w()->CheckBox1};
+    const QList<QWidget*> inputs{w()->Button16, w()->Button17,  w()->Button19,  w()->Button20,
+                                 w()->Edit15,   w()->ComboBox1, w()->ComboBox2, w()->CheckBox1};
     QStringList enabled_in_run;
+    int previews = 0;
+    w()->show_preview = [&](QDialog&) { ++previews; };
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(q(other))});
     auto act = [&] {
@@ -491,6 +494,8 @@ class RunTest : public QObject {
         QTest::keyClick(w()->ComboBox1, Qt::Key_Down);
       } else if (what == QLatin1String("check")) {
         QTest::keyClick(w()->CheckBox1, Qt::Key_Space);
+      } else if (what == QLatin1String("preview")) {
+        QMetaObject::invokeMethod(w()->Button20, &QPushButton::click, Qt::QueuedConnection);
       } else {
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w(), &enter);
@@ -506,6 +511,8 @@ class RunTest : public QObject {
     QCOMPARE(enabled_in_run, QStringList());
     QVERIFY(desktop_.dialog_requests.empty());
     QVERIFY(desktop_.messages.empty());
+    QCOMPARE(previews, 0);
+    w()->show_preview = nullptr;
     QCOMPARE(w()->Edit10->text(), q(source()));
     QCOMPARE(w()->Edit15->currentText(), QStringLiteral("第%卷"));
     QCOMPARE(w()->ComboBox1->currentText(), QStringLiteral("第%章"));
