@@ -5,7 +5,8 @@
 # one), OUT the folder for the PNGs (docs/). Needs Xvfb, openbox, xdotool, xwd and
 # ImageMagick (Debian: xvfb openbox xdotool x11-apps imagemagick), and a built
 # build/bin/filefg-gui. The screen is 1280x1024 at QT_SCALE_FACTOR=1.5 (SCALE), and the
-# window's frame geometry is printed.
+# window's frame geometry is printed. The preview dialog (预览) is pictured over
+# PREVIEW_BOOK (default: the bundled sample book), whose tree fits on one screen.
 set -euo pipefail
 book=$(realpath "$1")
 out=$(realpath "${2:-docs}")
@@ -61,3 +62,35 @@ xdotool windowactivate --sync "$id" key Return
 sleep "${RUN_SHOT_DELAY:-0.5}"
 shot -crop "${fw}x${fh}+${fx}+${fy}" +repage "$out/window-run.png"
 sleep 4
+# The first window goes, so that the caption below finds the new one.
+kill "${pids[2]}" 2>/dev/null || true
+sleep 1
+pids=("${pids[0]}" "${pids[1]}")
+
+# The preview: a second window over a small book, 预览 clicked where its button lies.
+preview_book=$(realpath "${PREVIEW_BOOK:-$root/samples/qinghe-shanji.txt}")
+LANG=zh_CN.UTF-8 "$gui" "$preview_book" >/dev/null 2>&1 &
+pids+=($!)
+id=
+for _ in $(seq 50); do
+  id=$(window_id '"青禾文件分割器')
+  [ -n "$id" ] && break
+  sleep 0.2
+done
+[ -n "$id" ] || { echo "the window did not appear" >&2; exit 1; }
+sleep 1.5
+# 预览 is Button20: 408,256 (75 x 33) in Panel10, which lies at 24,96 in the window.
+scale=$QT_SCALE_FACTOR
+read -r bx by < <(awk -v s="$scale" 'BEGIN { printf "%d %d\n", (24 + 408 + 37) * s, (96 + 256 + 16) * s }')
+xdotool mousemove --window "$id" "$bx" "$by" click 1
+dialog=
+for _ in $(seq 50); do
+  dialog=$(xwininfo -root -tree | grep -F '"预览' | head -1 | awk '{print $1}' || true)
+  [ -n "$dialog" ] && break
+  sleep 0.2
+done
+[ -n "$dialog" ] || { echo "the preview dialog did not appear" >&2; exit 1; }
+sleep 1
+read -r dx dy dw dh < <(frame "$dialog")
+echo "preview dialog ${dw}x${dh}+${dx}+${dy}"
+shot -crop "${dw}x${dh}+${dx}+${dy}" +repage "$out/preview.png"
