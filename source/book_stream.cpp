@@ -42,7 +42,13 @@ std::uint64_t checksum(const char* p, std::size_t n) noexcept {
 class Utf8Scan {
  public:
   void feed(const unsigned char* p, std::size_t n) noexcept {
-    if (!ok_) return;
+    if (!ok_ || n == 0) return;
+    // The bytes behind the cut lead of the block before had to be continuation bytes once
+    // the book goes on (at the very end of the book they are not looked at).
+    if (tail_bad_) {
+      ok_ = false;
+      return;
+    }
     std::size_t i = 0;
     for (; need_ > 0 && i < n; ++i, --need_) {
       if ((p[i] & 0xC0) != 0x80) {
@@ -65,7 +71,24 @@ class Utf8Scan {
         break;
       }
     }
-    // The cut sequence itself passes when what there is of it are continuation bytes.
+    if (end < n) {
+      // A sequence that begins just before the cut lead and runs into it is broken: the
+      // scan below would take it for one cut off by the end of its buffer.
+      for (std::size_t j = 1; j <= 3 && j <= end - i; ++j) {
+        const unsigned char c = p[end - j];
+        if (c < 0x80) break;
+        if (c >= 0xC0) {
+          const std::size_t len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+          if (len > j) {
+            ok_ = false;
+            return;
+          }
+          break;
+        }
+      }
+      for (std::size_t k = end + 1; k < n; ++k)
+        if ((p[k] & 0xC0) != 0x80) tail_bad_ = true;
+    }
     ok_ = scan_utf8(reinterpret_cast<const char*>(p + i), end - i) &&
           scan_utf8(reinterpret_cast<const char*>(p + end), n - end);
   }
@@ -74,6 +97,7 @@ class Utf8Scan {
 
  private:
   bool ok_ = true;
+  bool tail_bad_ = false;
   unsigned need_ = 0;
 };
 
