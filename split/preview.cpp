@@ -113,16 +113,8 @@ PreviewResult preview_split(const RunInputs& in, bool numbering) {
     return result;
   };
   // The run's own checks, in its order, with its messages.
-  switch (in.source.empty() ? FileKind::none : real.kind(in.source)) {
-    case FileKind::none:
-      return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
-    case FileKind::regular:
-      break;
-    case FileKind::folder:
-    case FileKind::other:
-      return fail(RunStatus::source_not_regular,
-                  std::string(lit::kMsgSourceNotRegular) + cp936_path(in.source));
-  }
+  if (SourceCheck c = check_source(in.source, real); c.status != RunStatus::done)
+    return fail(c.status, std::move(c.message));
   if (in.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
   result.output_folder = output_folder_for(in.source);
   LoadResult loaded = loadsource(in.source, real);

@@ -123,16 +123,8 @@ class Run {
  private:
   void body() {
     // Nothing is touched before the inputs are known to be good.
-    switch (in_.source.empty() ? FileKind::none : fs_.kind(in_.source)) {
-      case FileKind::none:
-        return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
-      case FileKind::regular:
-        break;
-      case FileKind::folder:
-      case FileKind::other:
-        return fail(RunStatus::source_not_regular,
-                    std::string(lit::kMsgSourceNotRegular) + cp936_path(in_.source));
-    }
+    if (SourceCheck c = check_source(in_.source, fs_); c.status != RunStatus::done)
+      return fail(c.status, std::move(c.message));
     if (in_.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
     result_.output_folder = output_folder_for(in_.source);
 
@@ -314,6 +306,20 @@ std::filesystem::path output_folder_for(const std::filesystem::path& source) {
 
 std::filesystem::path partial_folder_for(const std::filesystem::path& output_folder, long pid) {
   return work_folder(output_folder, kPartialTag, pid);
+}
+
+SourceCheck check_source(const std::filesystem::path& source, FileSystem& fs) {
+  switch (source.empty() ? FileKind::none : fs.kind(source)) {
+    case FileKind::none:
+      return {RunStatus::source_missing, std::string(lit::kMsgSourceMissing)};
+    case FileKind::regular:
+      return {};
+    case FileKind::folder:
+    case FileKind::other:
+      break;
+  }
+  return {RunStatus::source_not_regular,
+          std::string(lit::kMsgSourceNotRegular) + cp936_path(source)};
 }
 
 RunResult run_split(const RunInputs& in, RunHost& host) {

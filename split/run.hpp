@@ -58,6 +58,14 @@ std::filesystem::path output_folder_for(const std::filesystem::path& source);
 // removes one that a run killed part-way left behind.
 std::filesystem::path partial_folder_for(const std::filesystem::path& output_folder, long pid);
 
+// The first check of a run, also made by the preview and the suggestion: the source is a
+// regular file. done when it is; otherwise the status and the message the run shows.
+struct SourceCheck {
+  RunStatus status = RunStatus::done;
+  std::string message;
+};
+SourceCheck check_source(const std::filesystem::path& source, FileSystem& fs);
+
 // Runs the split. Never throws.
 RunResult run_split(const RunInputs& in, RunHost& host);
 

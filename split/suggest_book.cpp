@@ -58,18 +58,10 @@ BookSuggestion suggest_for_book(const std::filesystem::path& source, const Sugge
                                 FileSystem* fs) {
   FileSystem& real = fs ? *fs : native_fs();
   BookSuggestion result;
-  switch (source.empty() ? FileKind::none : real.kind(source)) {
-    case FileKind::none:
-      result.status = RunStatus::source_missing;
-      result.message = std::string(lit::kMsgSourceMissing);
-      return result;
-    case FileKind::regular:
-      break;
-    case FileKind::folder:
-    case FileKind::other:
-      result.status = RunStatus::source_not_regular;
-      result.message = std::string(lit::kMsgSourceNotRegular) + cp936_path(source);
-      return result;
+  if (SourceCheck c = check_source(source, real); c.status != RunStatus::done) {
+    result.status = c.status;
+    result.message = std::move(c.message);
+    return result;
   }
   LoadResult loaded = loadsource(source, real);
   if (loaded.status != LoadStatus::ok) {
