@@ -43,13 +43,18 @@ LANG=zh_CN.UTF-8 "$gui" "$book" >/dev/null 2>&1 &
 pids+=($!)
 # The window's id by its caption (xwininfo reads the UTF-8 name).
 window_id() { xwininfo -root -tree | grep -F "$1" | head -1 | awk '{print $1}' || true; }
-id=
-for _ in $(seq 50); do
-  id=$(window_id '"青禾文件分割器')
-  [ -n "$id" ] && break
-  sleep 0.2
-done
-[ -n "$id" ] || { echo "the window did not appear" >&2; exit 1; }
+# Waits for a window whose caption begins with $1 and prints its id.
+wait_window() {
+  local id=
+  for _ in $(seq 50); do
+    id=$(window_id "\"$1")
+    [ -n "$id" ] && break
+    sleep 0.2
+  done
+  [ -n "$id" ] || { echo "no window \"$1\" appeared" >&2; return 1; }
+  echo "$id"
+}
+id=$(wait_window '青禾文件分割器')
 sleep 1.5
 read -r fx fy fw fh < <(frame "$id")
 echo "frame ${fw}x${fh}+${fx}+${fy} on 1280x1024 at scale $QT_SCALE_FACTOR;" \
@@ -71,25 +76,13 @@ pids=("${pids[0]}" "${pids[1]}")
 preview_book=$(realpath "${PREVIEW_BOOK:-$root/samples/qinghe-shanji.txt}")
 LANG=zh_CN.UTF-8 "$gui" "$preview_book" >/dev/null 2>&1 &
 pids+=($!)
-id=
-for _ in $(seq 50); do
-  id=$(window_id '"青禾文件分割器')
-  [ -n "$id" ] && break
-  sleep 0.2
-done
-[ -n "$id" ] || { echo "the window did not appear" >&2; exit 1; }
+id=$(wait_window '青禾文件分割器')
 sleep 1.5
 # 预览 is Button20: 408,256 (75 x 33) in Panel10, which lies at 24,96 in the window.
 scale=$QT_SCALE_FACTOR
 read -r bx by < <(awk -v s="$scale" 'BEGIN { printf "%d %d\n", (24 + 408 + 37) * s, (96 + 256 + 16) * s }')
 xdotool mousemove --window "$id" "$bx" "$by" click 1
-dialog=
-for _ in $(seq 50); do
-  dialog=$(xwininfo -root -tree | grep -F '"预览' | head -1 | awk '{print $1}' || true)
-  [ -n "$dialog" ] && break
-  sleep 0.2
-done
-[ -n "$dialog" ] || { echo "the preview dialog did not appear" >&2; exit 1; }
+dialog=$(wait_window '预览')
 sleep 1
 read -r dx dy dw dh < <(frame "$dialog")
 echo "preview dialog ${dw}x${dh}+${dx}+${dy}"
