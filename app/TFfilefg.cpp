@@ -465,7 +465,7 @@ void TFfilefg::Button19Click() {
   if (running_) return;
   // The window has no case option: only marks that work case-blind are proposed.
   const filefg::BookSuggestion b = filefg::suggest_for_book(
-      filefg::app::qstring_to_path(Edit10->text()), filefg::SuggestOptions{false}, fs);
+      filefg::app::qstring_to_path(Edit10->text()), *fs, filefg::SuggestOptions{false});
   if (b.status != filefg::RunStatus::done) return show_message(filefg::app::from_cp936(b.message));
   if (b.proposals.empty()) return show_message(QStringLiteral("没有找到章节标题"));
   const filefg::Suggestion& s = b.proposals[0];

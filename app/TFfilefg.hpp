@@ -60,8 +60,9 @@ class TFfilefg : public QWidget {
 
   // The desktop as the window uses it; the real one unless a test puts another in place.
   filefg::app::Services services = filefg::app::desktop_services();
-  // The file system the runs write to; null: the real one.
-  filefg::FileSystem* fs = nullptr;
+  // The file system the runs read and write; the real one unless a test puts another in
+  // place.
+  filefg::FileSystem* fs = &filefg::native_fs();
   // How the progress panel is painted during a run.
   filefg::app::ProgressPace progress_pace;
 

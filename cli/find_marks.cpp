@@ -94,7 +94,7 @@ std::string marks_as_options(const std::string& mark1, const std::string& mark2,
 }
 
 int print_suggestion(const std::filesystem::path& source, bool json) {
-  const BookSuggestion b = suggest_for_book(source);
+  const BookSuggestion b = suggest_for_book(source, native_fs());
   if (b.status != RunStatus::done) {
     print_error(b.message);
     return 1;
@@ -192,7 +192,7 @@ int print_list(const RunInputs& in, bool numbering, bool json) {
 }
 
 bool choose_marks(RunInputs& in) {
-  const BookSuggestion b = suggest_for_book(in.source);
+  const BookSuggestion b = suggest_for_book(in.source, native_fs());
   if (b.status != RunStatus::done) {
     print_error(b.message);
     return false;
@@ -216,22 +216,11 @@ void warn_about_marks(const RunInputs& in, bool check_book) {
     std::fprintf(stderr, "filefg: 警告：特征标志3中的“%s”不是任何一种规则，不起作用\n",
                  printable(text).c_str());
   if (!check_book || in.mark1.empty()) return;
-  LoadResult loaded = loadsource(in.source, native_fs());
-  if (loaded.status != LoadStatus::ok) return;  // the run says why
-  const std::vector<std::string_view> lines = split_lines_replacing(loaded.text, '?', ' ');
-  const Pattern m1(in.mark1, in.match_case), m2(in.mark2, in.match_case);
-  const RuleList m3(in.mark3, in.match_case);
-  bool hit1 = false, hit2 = in.mark2.empty(), hit3 = in.mark3.empty();
-  for (std::string_view raw : lines) {
-    const std::string_view t = trim(raw);
-    if (t.empty()) continue;
-    hit1 = hit1 || m1.matches(t);
-    hit2 = hit2 || m2.matches(t);
-    hit3 = hit3 || m3.matches(t);
-    if (hit1 && hit2 && hit3) return;
-  }
+  const MarkHits h =
+      find_mark_hits(in.source, native_fs(), Marks{in.mark1, in.mark2, in.mark3, in.match_case});
+  if (!h.read) return;  // the run says why
   const std::string* marks[] = {&in.mark1, &in.mark2, &in.mark3};
-  const bool hits[] = {hit1, hit2, hit3};
+  const bool hits[] = {h.mark1, h.mark2, h.mark3};
   for (int k = 0; k < 3; ++k)
     if (!hits[k])
       std::fprintf(stderr, "filefg: 警告：特征标志%d“%s”在书中没有匹配的行\n", k + 1,
@@ -239,7 +228,7 @@ void warn_about_marks(const RunInputs& in, bool check_book) {
 }
 
 void hint_marks(const std::filesystem::path& source) {
-  const BookSuggestion b = suggest_for_book(source);
+  const BookSuggestion b = suggest_for_book(source, native_fs());
   if (b.status != RunStatus::done || b.proposals.empty()) return;
   std::fprintf(stderr, "filefg: 提示：书中没有找到默认特征标志的标题；可以试试\n  filefg %s %s\n",
                escape_controls(options_of(b.proposals[0])).c_str(),

@@ -1,6 +1,7 @@
 // Finding the marks of a book: one pass over the lines gathers the numbered headings by
-// shape; each shape becomes a mark, checked against every line of the book for the body
-// lines it would take as well; the shapes are scored and chained into levels.
+// shape; each shape becomes a mark, checked against every line of the book that it could
+// take for the body lines it would take as well; the shapes are scored and chained into
+// levels.
 #include "heading/suggest.hpp"
 
 #include <algorithm>
@@ -325,18 +326,19 @@ struct Trial {
 };
 
 template <class Matcher>
-Trial try_mark(const Matcher& m, std::span<const std::string_view> lines,
-               const std::vector<unsigned char>& heads, const std::vector<std::size_t>& own) {
+Trial try_mark(const Matcher& m, const HeadingLines& book, const std::vector<unsigned char>& heads,
+               const std::vector<std::size_t>& own) {
   FirstBytes starts;
   m.add_first_bytes(starts);
   Trial t;
   std::size_t k = 0;  // walks `own` alongside
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!heads[i] || !starts[heads[i]]) continue;
-    const std::string_view line = trim(lines[i]);
+  for (std::size_t j = 0; j < book.lines.size(); ++j) {
+    if (!heads[j] || !starts[heads[j]]) continue;
+    const std::string_view line = trim(book.lines[j]);
     if (!m.matches(line)) continue;
     ++t.taken;
     if (t.examples.size() < 2) t.examples.emplace_back(line);
+    const std::size_t i = book.index[j];
     while (k < own.size() && own[k] < i) ++k;
     if (k < own.size() && own[k] == i) ++t.own;
   }
@@ -345,8 +347,8 @@ Trial try_mark(const Matcher& m, std::span<const std::string_view> lines,
 
 // Chooses the group's mark among its forms, from the plainest to the most particular, and
 // scores the group.
-void choose_mark(Group& g, std::span<const std::string_view> lines,
-                 const std::vector<unsigned char>& heads, const SuggestOptions& options) {
+void choose_mark(Group& g, const HeadingLines& book, const std::vector<unsigned char>& heads,
+                 const SuggestOptions& options) {
   struct Form {
     std::string mark;
     bool match_case;
@@ -385,9 +387,9 @@ void choose_mark(Group& g, std::span<const std::string_view> lines,
   for (const Form& f : forms) {
     Trial t;
     if (g.kind == Kind::arabic_list || g.kind == Kind::chinese_list)
-      t = try_mark(RuleList(f.mark), lines, heads, g.lines);
+      t = try_mark(RuleList(f.mark), book, heads, g.lines);
     else
-      t = try_mark(Pattern(f.mark, f.match_case), lines, heads, g.lines);
+      t = try_mark(Pattern(f.mark, f.match_case), book, heads, g.lines);
     if (t.own * 10 < g.lines.size() * 9) continue;  // the form misses the group's own lines
     const double extra = t.taken ? double(t.taken - t.own) / double(t.taken) : 1.0;
     const double s =
@@ -621,13 +623,13 @@ long english_number(std::string_view token) {
 
 }  // namespace detail
 
-std::vector<Suggestion> propose_marks(std::span<const std::string_view> lines,
-                                      const SuggestOptions& options) {
+std::vector<Suggestion> propose_marks(const HeadingLines& book, const SuggestOptions& options) {
   // Gather: every line is looked at by its first bytes; only short lines that begin like
   // a numbered heading are read further.
   std::map<std::string, Group> groups;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view t = trim(lines[i]);
+  for (std::size_t j = 0; j < book.lines.size(); ++j) {
+    const std::size_t i = book.index[j];
+    const std::string_view t = trim(book.lines[j]);
     const std::optional<Candidate> c = classify(t);
     if (!c) continue;
     Group& g = groups[key_of(*c)];
@@ -644,11 +646,11 @@ std::vector<Suggestion> propose_marks(std::span<const std::string_view> lines,
   }
   if (groups.empty()) return {};
 
-  const std::vector<unsigned char> heads = first_bytes(lines);
+  const std::vector<unsigned char> heads = first_bytes(book.lines);
   std::vector<Group*> usable;
   for (auto& [key, g] : groups) {
     if (g.lines.size() < kRules.min_headings) continue;
-    choose_mark(g, lines, heads, options);
+    choose_mark(g, book, heads, options);
     if (g.score > -1e8) usable.push_back(&g);
   }
   // Best first; shapes that tie go outside in.
@@ -706,6 +708,64 @@ std::vector<Suggestion> propose_marks(std::span<const std::string_view> lines,
   std::stable_sort(out.begin(), out.end(),
                    [](const Suggestion& a, const Suggestion& b) { return a.score > b.score; });
   return out;
+}
+
+bool may_matter(std::string_view t) noexcept {
+  if (t.empty()) return false;
+  const auto c = static_cast<unsigned char>(t[0]);
+  // The number rules of mark 3 take a line whose text before its first 、 is all digits
+  // or all numerals: it begins with a digit, a numeral or the 、 itself.
+  if (c >= '0' && c <= '9') return true;
+  const std::string_view two = t.substr(0, 2);
+  if (two.size() == 2 && (two == kListMark || find_plain(lit::kNumeralSet, two) % 2 == 1))
+    return true;
+  // English marks begin with their heading word and a blank.
+  if (c < 0x80) {
+    for (const Word& w : kWords)
+      if (t.size() > w.lowered.size() && starts_with_folded(t, w.lowered) &&
+          t[w.lowered.size()] == ' ')
+        return true;
+    return false;
+  }
+  // Chinese marks have 第 within the prefix a candidate may have (a run of "?" in a mark
+  // stands for at most as many bytes), at any byte.
+  return find_plain(t.substr(0, kRules.max_prefix_bytes + lit::kDi.size()), lit::kDi) != 0;
+}
+
+void HeadingLineStore::offer(std::size_t index, std::string_view raw, bool always) {
+  if (!always && !may_matter(trim(raw))) return;
+  bytes_.append(raw);
+  ends_.push_back(bytes_.size());
+  index_.push_back(index);
+}
+
+HeadingLines HeadingLineStore::lines(std::size_t line_count) const {
+  HeadingLines book;
+  book.line_count = line_count;
+  book.index = index_;
+  book.lines.reserve(ends_.size());
+  std::size_t from = 0;
+  for (std::size_t end : ends_) {
+    book.lines.push_back(std::string_view(bytes_).substr(from, end - from));
+    from = end;
+  }
+  return book;
+}
+
+HeadingLines heading_lines_of(std::span<const std::string_view> lines) {
+  HeadingLines book;
+  book.line_count = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!may_matter(trim(lines[i]))) continue;
+    book.lines.push_back(lines[i]);
+    book.index.push_back(i);
+  }
+  return book;
+}
+
+std::vector<Suggestion> propose_marks(std::span<const std::string_view> lines,
+                                      const SuggestOptions& options) {
+  return propose_marks(heading_lines_of(lines), options);
 }
 
 }  // namespace filefg

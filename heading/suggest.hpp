@@ -35,8 +35,43 @@ struct SuggestOptions {
   bool allow_match_case = true;
 };
 
+// The lines of a book that a proposal is built from and tried on, each with its index in
+// the book: every line that may be a numbered heading or be taken by a mark proposed from
+// one (see may_matter). The other lines of the book only count; a book of many megabytes
+// keeps a few per cent of its lines here.
+struct HeadingLines {
+  std::vector<std::string_view> lines;  // raw, as the run reads them, in book order
+  std::vector<std::size_t> index;       // the book index of each
+  std::size_t line_count = 0;           // lines of the whole book
+};
+
+// True when the trimmed line may be a candidate heading or be taken by any mark that a
+// proposal can hold. Every such mark begins with 第 after at most a short prefix, with an
+// English heading word and a blank, or is a number rule of mark 3; a line that none of
+// them can take is turned away after a look at its first bytes.
+bool may_matter(std::string_view trimmed) noexcept;
+
+// Collects the lines of a book that reach it one at a time, keeping a copy of those that
+// may matter.
+class HeadingLineStore {
+ public:
+  // Line `index` of the book, raw; copied when its trimmed form may matter or when
+  // `always` (a line the caller needs to see again).
+  void offer(std::size_t index, std::string_view raw, bool always = false);
+  // The lines kept, as views into this store: valid while it lives and takes no more.
+  HeadingLines lines(std::size_t line_count) const;
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_, index_;
+};
+
 // Proposals for the book's lines (in the form the run tests them), best first, each a
 // different arrangement of levels; empty when no line looks like a numbered heading.
+std::vector<Suggestion> propose_marks(const HeadingLines& book, const SuggestOptions& options = {});
+
+// The same over every line of a book held whole.
+HeadingLines heading_lines_of(std::span<const std::string_view> lines);
 std::vector<Suggestion> propose_marks(std::span<const std::string_view> lines,
                                       const SuggestOptions& options = {});
 

@@ -1,13 +1,15 @@
-// Suggested marks, each proposal checked by a run of the split decisions over the book's
-// lines with a writer that only notes where each piece begins.
+// Suggested marks, each proposal checked by a run of the split decisions over the lines
+// that may matter to it, with a writer that only notes where each piece begins.
 #include "split/suggest_book.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
-#include "source/loader.hpp"
-#include "split/splitter.hpp"
-#include "text/lines.hpp"
+#include "heading/mark3.hpp"
+#include "heading/markmatch.hpp"
+#include "source/book_stream.hpp"
+#include "text/bytes.hpp"
 #include "text/literals.hpp"
 
 namespace filefg {
@@ -16,6 +18,7 @@ namespace {
 
 constexpr std::size_t kChecked = 6;  // proposals checked by a run
 constexpr std::size_t kKept = 4;     // the choice and three alternatives
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 class SilentHost : public RunHost {
  public:
@@ -23,27 +26,69 @@ class SilentHost : public RunHost {
   bool numbering() override { return false; }
 };
 
-class StartsSink : public PieceSink {
+// Notes the book index of the first line of every body piece; the decisions see fewer
+// lines than the book has, and `fed` maps each line they saw back to the book.
+class StartsStream : public PieceStream {
  public:
-  WriteResult write(const Piece& piece) override {
-    if (!piece.preamble) starts.push_back(piece.first_line);
+  explicit StartsStream(const std::vector<std::size_t>& fed) : fed_(fed) {}
+  WriteResult begin(const PieceHead& head) override {
+    if (!head.preamble) starts.push_back(fed_[head.first_line]);
     return {};
   }
+  bool add(std::string_view, bool) override { return true; }
+  WriteResult end() override { return {}; }
   std::vector<std::size_t> starts;
+
+ private:
+  const std::vector<std::size_t>& fed_;
 };
 
 }  // namespace
 
-std::vector<Suggestion> suggest_marks(std::span<const std::string_view> lines,
-                                      std::span<const unsigned char> heads,
+namespace detail {
+
+std::vector<std::size_t> piece_starts(const HeadingLines& book, std::size_t preamble_end,
+                                      const Marks& marks) {
+  // The lines the decisions see, each with its book index: the kept lines, and for each
+  // run of other lines its first one or two (as blanks).
+  std::vector<std::size_t> fed;
+  fed.reserve(book.lines.size() * 3 + 2);
+  std::size_t next = 0;  // book index of the next line not yet fed
+  auto stand_in = [&](std::size_t upto) {
+    for (std::size_t k = next; k < upto && k < next + 2; ++k) fed.push_back(k);
+  };
+  std::size_t fed_preamble_end = kNone;
+  for (std::size_t j = 0; j < book.lines.size(); ++j) {
+    stand_in(book.index[j]);
+    if (book.index[j] == preamble_end) fed_preamble_end = fed.size();
+    fed.push_back(book.index[j]);
+    next = book.index[j] + 1;
+  }
+  stand_in(book.line_count);
+
+  SilentHost host;
+  StartsStream out(fed);
+  StreamSplitter splitter(marks, host, out, fed.size(), fed_preamble_end);
+  splitter.start();
+  std::size_t j = 0;
+  for (std::size_t i : fed) {
+    const bool kept = j < book.index.size() && book.index[j] == i;
+    if (!splitter.line(kept ? book.lines[j++] : std::string_view(), kept ? -1 : 0, false)) break;
+  }
+  (void)splitter.finish();
+  return std::move(out.starts);
+}
+
+}  // namespace detail
+
+std::vector<Suggestion> suggest_marks(const HeadingLines& book, std::size_t preamble_end,
                                       const SuggestOptions& options) {
-  std::vector<Suggestion> proposals = propose_marks(lines, options);
+  std::vector<Suggestion> proposals = propose_marks(book, options);
   if (proposals.size() > kChecked) proposals.resize(kChecked);
   for (Suggestion& s : proposals) {
-    SilentHost host;
-    StartsSink sink;
-    split_book(lines, Marks{s.mark1, s.mark2, s.mark3, s.match_case}, host, sink, heads);
-    s.score = verified_score(s, sink.starts, lines.size());
+    const std::vector<std::size_t> starts =
+        detail::piece_starts(book, preamble_end, Marks{s.mark1, s.mark2, s.mark3, s.match_case});
+    s.score = verified_score(s, starts, book.line_count);
   }
   proposals.erase(std::remove_if(proposals.begin(), proposals.end(),
                                  [](const Suggestion& s) { return std::isinf(s.score); }),
@@ -54,29 +99,108 @@ std::vector<Suggestion> suggest_marks(std::span<const std::string_view> lines,
   return proposals;
 }
 
-BookSuggestion suggest_for_book(const std::filesystem::path& source, const SuggestOptions& options,
-                                FileSystem* fs) {
-  FileSystem& real = fs ? *fs : native_fs();
+std::vector<Suggestion> suggest_marks(std::span<const std::string_view> lines,
+                                      const SuggestOptions& options) {
+  std::size_t preamble_end = kNone;
+  for (std::size_t i = 0; i < lines.size() && preamble_end == kNone; ++i)
+    if (find_plain(lines[i], "////")) preamble_end = i;
+  HeadingLines book = heading_lines_of(lines);
+  if (preamble_end != kNone) {
+    // The decisions must see the line that ends the preamble.
+    const auto at = std::lower_bound(book.index.begin(), book.index.end(), preamble_end);
+    if (at == book.index.end() || *at != preamble_end) {
+      const auto k = at - book.index.begin();
+      book.lines.insert(book.lines.begin() + k, lines[preamble_end]);
+      book.index.insert(at, preamble_end);
+    }
+  }
+  return suggest_marks(book, preamble_end, options);
+}
+
+BookSuggestion suggest_for_book(const std::filesystem::path& source, FileSystem& fs,
+                                const SuggestOptions& options) {
   BookSuggestion result;
-  if (SourceCheck c = check_source(source, real); c.status != RunStatus::done) {
+  if (SourceCheck c = check_source(source, fs); c.status != RunStatus::done) {
     result.status = c.status;
     result.message = std::move(c.message);
     return result;
   }
-  LoadResult loaded = loadsource(source, real);
-  if (loaded.status != LoadStatus::ok) {
-    result.status = loaded.status == LoadStatus::missing ? RunStatus::source_missing
-                                                         : RunStatus::source_unreadable;
-    result.message = loaded.status == LoadStatus::missing
-                         ? std::string(lit::kMsgSourceMissing)
-                         : std::string(lit::kMsgSourceUnreadable) + cp936_path(source);
+  auto unreadable = [&] {
+    result.status = RunStatus::source_unreadable;
+    result.message = std::string(lit::kMsgSourceUnreadable) + cp936_path(source);
     return result;
+  };
+  std::error_code ec;
+  const std::unique_ptr<InFile> in = fs.open_read(source, ec);
+  if (!in) {
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::is_a_directory) {
+      result.status = RunStatus::source_missing;
+      result.message = std::string(lit::kMsgSourceMissing);
+      return result;
+    }
+    return unreadable();
   }
-  std::vector<unsigned char> heads;
-  const std::vector<std::string_view> lines = split_lines_replacing(loaded.text, '?', ' ', &heads);
-  result.book_lines = lines.size();
-  result.proposals = suggest_marks(lines, heads, options);
+  BookSurvey survey;
+  if (survey_book(*in, survey, ec) != StreamStatus::ok) return unreadable();
+
+  // The lines are read as the run reads them; only those that may matter are kept.
+  struct Keep : LineReceiver {
+    HeadingLineStore store;
+    std::size_t index = 0;
+    std::size_t preamble_end = kNone;
+    bool line(std::string_view text, unsigned char, bool) override {
+      store.offer(index, text, index == preamble_end);
+      ++index;
+      return true;
+    }
+  } keep;
+  keep.preamble_end = survey.preamble_end;
+  switch (stream_book(*in, survey, keep, ec)) {
+    case StreamStatus::ok:
+      break;
+    case StreamStatus::unreadable:
+      return unreadable();
+    case StreamStatus::changed:
+      result.status = RunStatus::source_changed;
+      result.message = std::string(lit::kMsgSourceChanged);
+      return result;
+  }
+  const HeadingLines book = keep.store.lines(keep.index);
+  result.book_lines = book.line_count;
+  result.proposals = suggest_marks(book, survey.preamble_end, options);
   return result;
+}
+
+MarkHits find_mark_hits(const std::filesystem::path& source, FileSystem& fs, const Marks& marks) {
+  MarkHits hits;
+  std::error_code ec;
+  const std::unique_ptr<InFile> in = fs.open_read(source, ec);
+  if (!in) return hits;
+  BookSurvey survey;
+  if (survey_book(*in, survey, ec) != StreamStatus::ok) return hits;
+
+  struct Look : LineReceiver {
+    const Pattern m1, m2;
+    const RuleList m3;
+    MarkHits& hits;
+    bool all = false;  // every mark has taken a line: the rest need not be read
+    Look(const Marks& m, MarkHits& h)
+        : m1(m.mark1, m.match_case), m2(m.mark2, m.match_case), m3(m.mark3, m.match_case), hits(h) {
+      hits.mark2 = m.mark2.empty();
+      hits.mark3 = m.mark3.empty();
+    }
+    bool line(std::string_view text, unsigned char head, bool) override {
+      if (!head) return true;
+      const std::string_view t = trim(text);
+      hits.mark1 = hits.mark1 || m1.matches(t);
+      hits.mark2 = hits.mark2 || m2.matches(t);
+      hits.mark3 = hits.mark3 || m3.matches(t);
+      all = hits.mark1 && hits.mark2 && hits.mark3;
+      return !all;
+    }
+  } look(marks, hits);
+  hits.read = stream_book(*in, survey, look, ec) == StreamStatus::ok;
+  return hits;
 }
 
 }  // namespace filefg

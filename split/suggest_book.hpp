@@ -11,24 +11,50 @@
 #include "heading/suggest.hpp"
 #include "platform/fs.hpp"
 #include "split/run.hpp"
+#include "split/splitter.hpp"
 
 namespace filefg {
 
-// The proposals over the book's lines (as the run makes them), best first, at most four:
-// the choice and three alternatives.
+// The proposals over the lines of a book that may matter to them (as the run reads them),
+// best first, at most four: the choice and three alternatives. preamble_end is the index
+// of the line holding "////" (npos when none), which `book` must hold.
+std::vector<Suggestion> suggest_marks(const HeadingLines& book, std::size_t preamble_end,
+                                      const SuggestOptions& options = {});
+
+// The same over every line of a book held whole.
 std::vector<Suggestion> suggest_marks(std::span<const std::string_view> lines,
-                                      std::span<const unsigned char> heads,
                                       const SuggestOptions& options = {});
 
 struct BookSuggestion {
-  RunStatus status = RunStatus::done;  // source_missing or source_unreadable, else done
+  RunStatus status = RunStatus::done;  // source_missing, source_not_regular,
+                                       // source_unreadable or source_changed, else done
   std::string message;                 // code page 936; empty on done
   std::size_t book_lines = 0;
   std::vector<Suggestion> proposals;  // empty: no heading style found
 };
 
-// Loads the book and suggests its marks. Reads the source only.
-BookSuggestion suggest_for_book(const std::filesystem::path& source,
-                                const SuggestOptions& options = {}, FileSystem* fs = nullptr);
+// Reads the book in blocks, never whole, and suggests its marks. Reads the source only.
+BookSuggestion suggest_for_book(const std::filesystem::path& source, FileSystem& fs,
+                                const SuggestOptions& options = {});
+
+// Which marks take at least one line of the book (an empty mark 2 or 3 counts as taking
+// one). The book is read in blocks, and no further than the line that leaves no mark
+// untaken. `read` is false when the book could not be read to the end; the run says why.
+struct MarkHits {
+  bool read = false;
+  bool mark1 = false, mark2 = false, mark3 = false;
+};
+MarkHits find_mark_hits(const std::filesystem::path& source, FileSystem& fs, const Marks& marks);
+
+namespace detail {
+
+// The first line index of each body piece that a run with `marks` writes over the book
+// whose lines that may matter `book` holds: the split decisions fed those lines, with at
+// most two blank lines standing for the lines between them (the decisions only ask
+// whether two or more body lines follow a heading).
+std::vector<std::size_t> piece_starts(const HeadingLines& book, std::size_t preamble_end,
+                                      const Marks& marks);
+
+}  // namespace detail
 
 }  // namespace filefg

@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "gbk.hpp"
+#include "heading/mark3.hpp"
+#include "heading/markmatch.hpp"
 #include "heading/suggest.hpp"
 #include "hosts.hpp"
 #include "platform/cp936.hpp"
 #include "split/preview.hpp"
+#include "split/splitter.hpp"
 #include "split/suggest_book.hpp"
+#include "text/bytes.hpp"
 
 namespace filefg {
 namespace {
@@ -278,7 +282,7 @@ TEST_P(Styles, SuggestedMarksCutAtTheHeadings) {
     TempDir dir;
     const auto source = dir / "book.txt";
     test::write_bytes(source, as_gbk ? G(utf8) : utf8);
-    const BookSuggestion s = suggest_for_book(source);
+    const BookSuggestion s = suggest_for_book(source, native_fs());
     ASSERT_EQ(s.status, RunStatus::done);
     ASSERT_FALSE(s.proposals.empty());
     const Suggestion& best = s.proposals[0];
@@ -314,6 +318,103 @@ TEST_P(Styles, SuggestedMarksCutAtTheHeadings) {
 
 INSTANTIATE_TEST_SUITE_P(Books, Styles, ::testing::ValuesIn(kStyles));
 
+// A suggestion only looks at the lines that may matter to a mark it can propose; any line
+// such a mark takes must be among them, or the counts and the check by a run go wrong.
+TEST(SuggestLines, EveryLineAProposedMarkTakesIsKept) {
+  const char* lines[] = {
+      "第一章 标题",
+      "　　第三章 里的话",
+      "上卷 第一回",
+      "《》目录 第一回 起",
+      "123456789012第一回",
+      "1234567890123第一回",
+      "正文 第01回",
+      "、开头是顿号",
+      "2024",
+      "一二三",
+      "十二、小题",
+      "12、小题",
+      "CHAPTER 1. Loomings.",
+      "chapter ii",
+      "Book of the law.",
+      "VOLUME I.--FANTINE.",
+      "PART ONE",
+      "volume",
+      "Chapterhouse",
+      "第四回中既将薛家母子",
+  };
+  const char* marks[] = {"第%章",      "第%回",      "??卷 第%回",     "????????????第%回",
+                         "　　第%章",  "正文 第%回", "《》目录 第%回", "Chapter %",
+                         "CHAPTER %.", "BOOK %",     "VOLUME %",       "PART %"};
+  const char* rules[] = {"阿拉伯数字、//", "汉字数字、//", "第%节//", "CHAPTER %//"};
+  for (const char* raw : lines) {
+    const std::string line = G(raw);
+    bool taken = false;
+    for (const char* m : marks) taken = taken || Pattern(G(m)).matches(trim(line));
+    for (const char* r : rules) taken = taken || RuleList(G(r)).matches(trim(line));
+    if (taken) {
+      EXPECT_TRUE(may_matter(trim(line))) << raw;
+    }
+  }
+  // Prose is turned away: that is what keeps a suggestion cheap on a big book.
+  for (const char* raw : {"　　话说天下大势，分久必合。", "“你来了？”他问。",
+                          "It was a fine morning.", "众人听了，各自散去。这是第一回的事。"})
+    EXPECT_FALSE(may_matter(trim(G(raw)))) << raw;
+}
+
+// The check by a run sees the kept lines and at most two blanks for each run of others;
+// it must find the pieces a run over the whole book writes.
+TEST(SuggestLines, PieceStartsAreThoseOfTheWholeRun) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> book;
+    Marks marks;
+  };
+  const Case cases[] = {
+      {"gaps of 0 to 3 lines",
+       {"第一章", "第二章", "正文", "第三章", "正文", "正文", "第四章", "正文", "正文", "正文",
+        "第五章", "正文"},
+       {G("第%章"), "", ""}},
+      {"a preamble",
+       {"书名", "作者", "////", "第一章", "正文", "正文", "第二章", "正文", "正文"},
+       {G("第%章"), "", ""}},
+      {"headings in the preamble are not headings",
+       {"第一章", "正文", "正文", "////", "", "第一章", "正文", "正文", "第二章"},
+       {G("第%章"), "", ""}},
+      {"three levels, 目录 before the first volume",
+       {"目录", "第一节", "正文", "正文", "第一卷", "第一章", "正文", "第一节", "正文", "正文",
+        "第二节", "正文", "正文", "正文", "第二章", "第二卷", "正文", "正文", "第一节"},
+       {G("第%卷"), G("第%章"), G("第%节//")}},
+      {"a heading at the very end, after one line",
+       {"第一章", "正文", "正文", "第二章", "正文", "第三章"},
+       {G("第%章"), "", ""}},
+      {"nothing but body lines", {"正文", "正文", "正文"}, {G("第%章"), "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> gbk;
+    for (const char* l : c.book) gbk.push_back(G(l));
+    const std::vector<std::string_view> lines(gbk.begin(), gbk.end());
+
+    test::RecordingHost host;
+    test::MemorySink sink;
+    split_book(lines, c.marks, host, sink);
+    std::vector<std::size_t> want;
+    for (const test::StoredPiece& p : sink.pieces)
+      if (!p.preamble) want.push_back(p.first_line);
+
+    std::size_t preamble_end = static_cast<std::size_t>(-1);
+    HeadingLineStore store;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const bool ends = preamble_end == static_cast<std::size_t>(-1) &&
+                        lines[i].find("////") != std::string_view::npos;
+      if (ends) preamble_end = i;
+      store.offer(i, lines[i], ends);
+    }
+    EXPECT_EQ(detail::piece_starts(store.lines(lines.size()), preamble_end, c.marks), want);
+  }
+}
+
 // Books without a heading style get no proposal, and nothing is written for them.
 TEST(SuggestNothing, NoHeadingEmptyOrBinary) {
   const std::string cases[] = {
@@ -326,12 +427,12 @@ TEST(SuggestNothing, NoHeadingEmptyOrBinary) {
     TempDir dir;
     const auto source = dir / "b.txt";
     test::write_bytes(source, bytes);
-    const BookSuggestion s = suggest_for_book(source);
+    const BookSuggestion s = suggest_for_book(source, native_fs());
     EXPECT_EQ(s.status, RunStatus::done);
     EXPECT_TRUE(s.proposals.empty());
     EXPECT_EQ(test::read_tree(dir.path()).size(), 1u);  // the book alone
   }
-  EXPECT_EQ(suggest_for_book(std::filesystem::path("/nonexistent/b.txt")).status,
+  EXPECT_EQ(suggest_for_book(std::filesystem::path("/nonexistent/b.txt"), native_fs()).status,
             RunStatus::source_missing);
 }
 
@@ -347,11 +448,11 @@ TEST(SuggestOptions, WithoutMatchCase) {
   std::vector<std::string> gbk;
   for (const auto& l : b.lines) gbk.push_back(G(l));
   const std::vector<std::string_view> lines(gbk.begin(), gbk.end());
-  const std::vector<Suggestion> free = suggest_marks(lines, {});
+  const std::vector<Suggestion> free = suggest_marks(lines);
   ASSERT_FALSE(free.empty());
   EXPECT_EQ(free[0].mark1, "BOOK %");
   EXPECT_TRUE(free[0].match_case);
-  const std::vector<Suggestion> blind = suggest_marks(lines, {}, SuggestOptions{false});
+  const std::vector<Suggestion> blind = suggest_marks(lines, SuggestOptions{false});
   ASSERT_FALSE(blind.empty());
   EXPECT_FALSE(blind[0].match_case);
 }
