@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
-    "[--no-number] [--open] [-q] [--suggest | --auto | --list] [--json] SOURCE";
+    "[--no-number] [--source-encoding ENC] [--open] [-q] [--suggest | --auto | --list] [--json] SOURCE";
 
 constexpr const char* kHelpHint = "请用 filefg --help 查看用法";
 
@@ -45,6 +45,9 @@ constexpr const char* kHelp =
     "  --mark3 RULES    特征标志3，节的规则表（默认 \"第%部分//第%节//\"；空参数表示不分节）\n"
     "  --match-case     特征标志中的英文字母区分大小写（默认不区分）\n"
     "  --no-number      文件名中的章节号不改写成3位数字（默认改写：第二十三章 -> 第023章）\n"
+    "  --source-encoding ENC\n"
+    "                   源文件编码：auto（默认，自动识别）、gbk、gb18030、big5、utf-8、\n"
+    "                   utf-16le、utf-16be\n"
     "  --open           完成后在桌面打开输出文件夹\n"
     "  -q, --quiet      成功时什么也不输出（错误信息照样写到标准错误）\n"
     "  --suggest        只找出书的章节标题，输出建议的特征标志（什么也不写）\n"
@@ -131,6 +134,7 @@ int main(int argc, char** argv) {
   const int count = static_cast<int>(argv_utf8.size());
   // Marks are typed in UTF-8 and used in code page 936; these are the window's defaults.
   std::string mark1 = "第%卷", mark2 = "第%章", mark3 = "第%部分//第%节//";
+  std::string source_encoding = "auto";
   bool numbering = true, open = false, quiet = false;
   // What is done: the split (default), or one of the ways of finding the marks.
   enum class Mode { split, suggest, automatic, list } mode = Mode::split;
@@ -187,6 +191,7 @@ int main(int argc, char** argv) {
     }
     std::string* target = nullptr;
     std::string_view name = a.substr(0, a.find('='));
+    if (name == "--source-encoding") target = &source_encoding;
     if (name == "--mark1") target = &mark1;
     if (name == "--mark2") target = &mark2;
     if (name == "--mark3") target = &mark3;
@@ -207,7 +212,11 @@ int main(int argc, char** argv) {
   if (marks_given && (mode == Mode::suggest || mode == Mode::automatic))
     return usage_error("--suggest 和 --auto 自己找特征标志，不能再给 --mark1/--mark2/--mark3");
 
+  const auto requested = filefg::parse_source_encoding(source_encoding);
+  if (!requested) return usage_error("未知的源文件编码 " + source_encoding);
+
   filefg::RunInputs in;
+  in.source_encoding = *requested;
   in.source = filefg::path_from_utf8(sources[0]);
   in.mark1 = filefg::utf8_to_ansi(mark1);
   in.mark2 = filefg::utf8_to_ansi(mark2);
@@ -225,10 +234,16 @@ int main(int argc, char** argv) {
   CliHost host(numbering, open, !quiet && big && isatty(fileno(stderr)));
   const filefg::RunResult r = filefg::run_split(in, host);
   host.finish();
+  if (r.bad_bytes > 0)
+    std::fprintf(stderr,
+                 "filefg: 警告：源文件有 %zu 个无效字节，已各换成 U+FFFD（第一个在第 %zu 行）\n",
+                 r.bad_bytes, r.first_bad_line);
+  if (r.zero_bytes > 0) std::fprintf(stderr, "filefg: 警告：源文件含 %zu 个零字节\n", r.zero_bytes);
   if (r.status != filefg::RunStatus::done) return 1;
   if (r.headings == 0 && !marks_given && mode == Mode::split) filefg::cli::hint_marks(in.source);
   if (!quiet)
-    std::printf("已写入 %zu 个文件：%s\n", r.pieces_written,
+    std::printf("已写入 %zu 个文件（源文件编码 %s）：%s\n", r.pieces_written,
+                std::string(filefg::encoding_name(r.source_encoding)).c_str(),
                 filefg::cli::escape_controls(filefg::utf8_path(r.output_folder)).c_str());
   return 0;
 }

@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The lines the run works on: the loaded text up to its first NUL, "?" made blanks.
-  std::string text = filefg::decode_source(std::string(book));
+  std::string text = filefg::decode_book(std::string(book)).text;
   if (const std::size_t z = text.find('\0'); z != std::string::npos) text.resize(z);
   for (char& c : text)
     if (c == '?') c = ' ';

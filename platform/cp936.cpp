@@ -4,6 +4,8 @@
 // decode table, so nothing is mapped to a look-alike and every mapped pair round-trips.
 #include "platform/cp936.hpp"
 
+#include "platform/gb18030.hpp"
+
 #include <array>
 #include <cstring>
 
@@ -106,8 +108,9 @@ constexpr bool is_trail(unsigned char c) {
   return c >= kTrailFirst && c <= kTrailLast;
 }
 
-// Calls put(code unit) for each character of the code page 936 text; "?" for a byte or
-// pair that maps to nothing. A lead byte without a trail byte is a character by itself.
+// Calls put(code point) for each character of the engine's text (code page 936, and the
+// GB18030 four-byte form of what that code page lacks); "?" for a byte or pair that maps
+// to nothing. A lead byte without a trail byte is a character by itself.
 template <typename Put>
 void decode_each(std::string_view ansi, Put put) {
   const Tables& t = tables();
@@ -116,15 +119,19 @@ void decode_each(std::string_view ansi, Put put) {
   for (std::size_t i = 0; i < n;) {
     const unsigned char c = p[i];
     if (c < 0x80) {
-      put(char16_t(c));
+      put(char32_t(c));
       ++i;
     } else if (is_lead(c) && i + 1 < n && is_trail(p[i + 1])) {
       const char16_t u = t.pair[(c - kLeadFirst) * kTrails + (p[i + 1] - kTrailFirst)];
-      put(u ? u : char16_t('?'));
+      put(u ? char32_t(u) : char32_t('?'));
       i += 2;
+    } else if (i + 3 < n && is_four_byte(p + i)) {
+      char32_t u;
+      i += engine_decode(p + i, p + n, u);
+      put(u == kBadChar ? char32_t('?') : u);
     } else {
       const char16_t u = t.single[c];
-      put(u ? u : char16_t('?'));
+      put(u ? char32_t(u) : char32_t('?'));
       ++i;
     }
   }
@@ -152,22 +159,33 @@ char16_t cp936_decode_byte(unsigned char b) noexcept {
 std::u16string ansi_to_wide(std::string_view ansi) {
   std::u16string out;
   out.reserve(ansi.size());
-  decode_each(ansi, [&](char16_t u) { out.push_back(u); });
+  decode_each(ansi, [&](char32_t u) {
+    if (u >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(u));
+    }
+  });
   return out;
 }
 
 std::string ansi_to_utf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 2);
-  decode_each(ansi, [&](char16_t u) {
-    // The tables hold no surrogates, so every code unit is a whole BMP character.
+  decode_each(ansi, [&](char32_t u) {
     if (u < 0x80) {
       out.push_back(static_cast<char>(u));
     } else if (u < 0x800) {
       out.push_back(static_cast<char>(0xC0 | (u >> 6)));
       out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
+    } else if (u < 0x10000) {
       out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (u >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
       out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
       out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
     }

@@ -24,7 +24,9 @@ char16_t cp936_decode_pair(unsigned char lead, unsigned char trail) noexcept;
 // The code point of a single byte (ASCII and 80 -> U+20AC); 0 when it maps to nothing.
 char16_t cp936_decode_byte(unsigned char b) noexcept;
 
-// Code page 936 -> UTF-16 and UTF-8. A byte or pair that maps to nothing becomes "?".
+// Code page 936 -> UTF-16 and UTF-8, with the GB18030 four-byte forms of the engine's text
+// (platform/gb18030.hpp) read as the characters they stand for. A byte or pair that maps
+// to nothing becomes "?".
 std::u16string ansi_to_wide(std::string_view ansi);
 std::string ansi_to_utf8(std::string_view ansi);
 

@@ -16,8 +16,6 @@ namespace filefg {
 
 namespace {
 
-constexpr unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
-
 // A checksum of one block, two independent lanes of eight bytes so that the multiplies
 // overlap. It only has to tell a block that was rewritten from the one read before.
 std::uint64_t checksum(const char* p, std::size_t n) noexcept {
@@ -36,71 +34,6 @@ std::uint64_t checksum(const char* p, std::size_t n) noexcept {
   for (; i < n; ++i) a = (a ^ static_cast<unsigned char>(p[i])) * kMul;
   return a ^ (b * 0xC2B2AE3D27D4EB4Full);
 }
-
-// The UTF-8 scan of the loader over a book that comes in blocks: a sequence cut by the
-// end of a block is finished with the first bytes of the next one.
-class Utf8Scan {
- public:
-  void feed(const unsigned char* p, std::size_t n) noexcept {
-    if (!ok_ || n == 0) return;
-    // The bytes behind the cut lead of the block before had to be continuation bytes once
-    // the book goes on (at the very end of the book they are not looked at).
-    if (tail_bad_) {
-      ok_ = false;
-      return;
-    }
-    std::size_t i = 0;
-    for (; need_ > 0 && i < n; ++i, --need_) {
-      if ((p[i] & 0xC0) != 0x80) {
-        ok_ = false;
-        return;
-      }
-    }
-    if (i == n) return;
-    // The last lead byte among the last three, when its sequence runs past the block.
-    std::size_t end = n;
-    for (std::size_t k = 1; k <= 3 && k <= n - i; ++k) {
-      const unsigned char c = p[n - k];
-      if (c < 0x80 || c >= 0xF5) break;
-      if (c >= 0xC0) {
-        const std::size_t len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        if (len > k) {
-          end = n - k;
-          need_ = static_cast<unsigned>(len - k);
-        }
-        break;
-      }
-    }
-    if (end < n) {
-      // A sequence that begins just before the cut lead and runs into it is broken: the
-      // scan below would take it for one cut off by the end of its buffer.
-      for (std::size_t j = 1; j <= 3 && j <= end - i; ++j) {
-        const unsigned char c = p[end - j];
-        if (c < 0x80) break;
-        if (c >= 0xC0) {
-          const std::size_t len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-          if (len > j) {
-            ok_ = false;
-            return;
-          }
-          break;
-        }
-      }
-      for (std::size_t k = end + 1; k < n; ++k)
-        if ((p[k] & 0xC0) != 0x80) tail_bad_ = true;
-    }
-    ok_ = scan_utf8(reinterpret_cast<const char*>(p + i), end - i) &&
-          scan_utf8(reinterpret_cast<const char*>(p + end), n - end);
-  }
-  // A sequence cut off by the end of the book ends the scan with yes.
-  bool ok() const noexcept { return ok_; }
-
- private:
-  bool ok_ = true;
-  bool tail_bad_ = false;
-  unsigned need_ = 0;
-};
-
 // Line breaks in [p, p + n) as split_lines counts them: each LF, and each CR not followed
 // by LF. A CR at the very end is left for the caller, who knows the byte after it.
 std::size_t count_breaks(const unsigned char* p, std::size_t n) noexcept {
@@ -168,51 +101,6 @@ class LineSurvey {
   std::size_t preamble_ = BookSurvey::npos;
 };
 
-// UTF-8 to code page 936, no-break spaces as "&nbsp;" first, a byte-order mark dropped.
-class Utf8Decoder : public BlockDecoder {
- public:
-  explicit Utf8Decoder(bool marked) : skip_(marked ? 3 : 0) {}
-
-  void decode(std::string_view bytes, bool last, std::string& out) override {
-    if (skip_ > 0) {
-      const std::size_t drop = std::min(skip_, bytes.size());
-      bytes.remove_prefix(drop);
-      skip_ -= drop;
-    }
-    std::size_t end = bytes.size();
-    if (!last) end -= cut_tail(bytes);
-    work_.assign(carry_);
-    work_.append(bytes.substr(0, end));
-    carry_.assign(bytes.substr(end));
-    if (last && !carry_.empty()) {
-      work_.append(carry_);
-      carry_.clear();
-    }
-    utf8_to_ansi_in_place(work_, 0, true);
-    out.append(work_);
-  }
-
- private:
-  // How many bytes at the end begin a character (or the pair C2 A0) that the next block
-  // finishes. Every byte from C0 up starts a character of its own, well-formed or not, so
-  // the text before it converts the same whatever follows.
-  static std::size_t cut_tail(std::string_view b) noexcept {
-    for (std::size_t k = 1; k <= 3 && k <= b.size(); ++k) {
-      const auto c = static_cast<unsigned char>(b[b.size() - k]);
-      if (c < 0x80) return 0;
-      if (c >= 0xC0) {
-        const std::size_t len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 1;
-        return len > k ? k : 0;
-      }
-    }
-    return 0;
-  }
-
-  std::size_t skip_;
-  std::string carry_;
-  std::string work_;
-};
-
 // The last place in [b, e) where a line may be cut: just behind its last break. A CR at
 // the very end stays with the bytes that follow, which may begin with its LF. No break
 // stands before `from` but for a CR right before it (the carried line holds none), so a
@@ -248,7 +136,8 @@ char* cut_point(char* b, char* e, char* from) noexcept {
 
 }  // namespace
 
-StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec) {
+StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
+                         SourceEncoding requested) {
   survey = BookSurvey{};
   survey.stamp = in.stamp(ec);
   if (ec) return StreamStatus::unreadable;
@@ -258,18 +147,43 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec) {
     return StreamStatus::unreadable;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(block.get());
-  Utf8Scan scan;
+  EncodingDetector detector;
   LineSurvey lines;
-  bool marked = false, text_ended = false;
+  bool text_ended = false;
+  // UTF-16 is known from the first block (its mark, or its zero bytes); its lines are
+  // counted in its decoded text, every other encoding's in its bytes.
+  std::unique_ptr<SourceDecoder> wide;
+  std::string decoded;
   std::uint64_t offset = 0;
   while (true) {
     const std::size_t n = in.read_at(offset, block.get(), kBookBlock, ec);
     if (ec) return StreamStatus::unreadable;
     if (n == 0) break;
     survey.checks.push_back(checksum(block.get(), n));
-    if (offset == 0) marked = n >= 3 && std::memcmp(bytes, kBom, 3) == 0;
-    if (!marked) scan.feed(bytes, n);
-    if (!text_ended) {
+    if (!detector.decided()) detector.feed(std::string_view(block.get(), n));
+    if (offset == 0) {
+      SourceEncoding first = requested;
+      std::size_t bom = bom_length(requested, std::string_view(block.get(), n));
+      if (requested == SourceEncoding::automatic) {
+        const Detection d =
+            detect_encoding(std::string_view(block.get(), std::min<std::size_t>(n, 4096)));
+        first = d.encoding;
+        bom = d.bom;
+      }
+      if (first == SourceEncoding::utf16le || first == SourceEncoding::utf16be)
+        wide = std::make_unique<SourceDecoder>(first, bom);
+    }
+    if (wide && !text_ended) {
+      decoded.clear();
+      wide->feed(std::string_view(block.get(), n), decoded);
+      if (n < kBookBlock) wide->finish(decoded);
+      std::size_t len = decoded.size();
+      if (const void* z = std::memchr(decoded.data(), 0, decoded.size())) {
+        len = static_cast<std::size_t>(static_cast<const char*>(z) - decoded.data());
+        text_ended = true;
+      }
+      lines.feed(reinterpret_cast<const unsigned char*>(decoded.data()), len);
+    } else if (!text_ended) {
       // The text ends at its first NUL byte; the scan and the checksums go on to the end.
       std::size_t len = n;
       if (const void* z = std::memchr(bytes, 0, n)) {
@@ -282,30 +196,61 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec) {
     if (n < kBookBlock) break;
   }
   survey.bytes = offset;
-  survey.encoding = marked      ? SourceEncoding::utf8_marked
-                    : scan.ok() ? SourceEncoding::utf8
-                                : SourceEncoding::cp936;
+  if (requested == SourceEncoding::automatic) {
+    const Detection d = detector.result();
+    survey.encoding = d.encoding;
+    survey.bom = d.bom;
+  } else {
+    survey.encoding = requested;
+    survey.bom =
+        bom_length(requested, std::string_view(block.get(), std::min<std::uint64_t>(offset, 4)));
+  }
   survey.line_count = lines.line_count();
   survey.preamble_end = lines.preamble_end();
   return StreamStatus::ok;
 }
 
-std::unique_ptr<BlockDecoder> make_block_decoder(SourceEncoding encoding) {
-  switch (encoding) {
-    case SourceEncoding::cp936:
-      return nullptr;
-    case SourceEncoding::utf8:
-      return std::make_unique<Utf8Decoder>(false);
-    case SourceEncoding::utf8_marked:
-      return std::make_unique<Utf8Decoder>(true);
+namespace {
+
+// Any encoding but GBK, through the decoder of source/encoding.hpp.
+class EngineDecoder : public BlockDecoder {
+ public:
+  EngineDecoder(SourceEncoding encoding, std::size_t bom) : decoder_(encoding, bom) {}
+  void decode(std::string_view bytes, bool last, std::string& out) override {
+    decoder_.feed(bytes, out);
+    if (last) decoder_.finish(out);
   }
-  return nullptr;
+  std::size_t bad_bytes() const override { return decoder_.bad_bytes(); }
+  std::size_t zero_bytes() const override { return decoder_.zero_bytes(); }
+
+ private:
+  SourceDecoder decoder_;
+};
+
+}  // namespace
+
+std::unique_ptr<BlockDecoder> make_block_decoder(SourceEncoding encoding, std::size_t bom) {
+  if (encoding == SourceEncoding::gbk || encoding == SourceEncoding::automatic) return nullptr;
+  return std::make_unique<EngineDecoder>(encoding, bom);
 }
 
 StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
-                         std::error_code& ec) {
+                         std::error_code& ec, StreamReport* report) {
   ec.clear();
-  const std::unique_ptr<BlockDecoder> decoder = make_block_decoder(survey.encoding);
+  const std::unique_ptr<BlockDecoder> decoder = make_block_decoder(survey.encoding, survey.bom);
+  // The UTF-16 text has zero bytes in every ASCII character: its end is not a zero byte.
+  const bool wide =
+      survey.encoding == SourceEncoding::utf16le || survey.encoding == SourceEncoding::utf16be;
+  struct Report {
+    StreamReport* to;
+    const BlockDecoder* from;
+    ~Report() {
+      if (to && from) {
+        to->bad_bytes = from->bad_bytes();
+        to->zero_bytes = from->zero_bytes();
+      }
+    }
+  } reporting{report, decoder.get()};
   std::string raw;   // the block as read, when it is decoded
   std::string text;  // the line carried from the block before, then the new text
   std::size_t carried = 0;
@@ -332,7 +277,7 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
 
     std::size_t len = n;
     bool last = offset == survey.bytes;
-    if (const void* z = std::memchr(dst, 0, n)) {
+    if (const void* z = wide ? nullptr : std::memchr(dst, 0, n)) {
       len = static_cast<std::size_t>(static_cast<const char*>(z) - dst);
       last = true;
     }

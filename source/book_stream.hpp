@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/fs.hpp"
+#include "source/encoding.hpp"
 
 namespace filefg {
 
@@ -22,18 +23,12 @@ namespace filefg {
 // and its decoded form stay well inside the run's memory.
 inline constexpr std::size_t kBookBlock = 2u << 20;
 
-// What the source's bytes are.
-enum class SourceEncoding {
-  cp936,       // taken byte for byte
-  utf8,        // every byte passes the UTF-8 scan: converted
-  utf8_marked  // starts with the UTF-8 byte-order mark: the rest converted, no scan
-};
-
 // What the first pass found.
 struct BookSurvey {
-  FileStamp stamp;          // the file when the first pass began
-  std::uint64_t bytes = 0;  // bytes read
-  SourceEncoding encoding = SourceEncoding::cp936;
+  FileStamp stamp;                                // the file when the first pass began
+  std::uint64_t bytes = 0;                        // bytes read
+  SourceEncoding encoding = SourceEncoding::gbk;  // GBK: taken byte for byte
+  std::size_t bom = 0;                            // bytes of a byte-order mark to skip
   std::size_t line_count = 0;  // lines up to the first NUL byte, as split_lines counts them
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::size_t preamble_end = npos;    // index of the first line holding "////", or npos
@@ -47,7 +42,9 @@ enum class StreamStatus {
 };
 
 // The first pass.
-StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec);
+// The encoding is detected (source/encoding.hpp) unless `requested` names one.
+StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
+                         SourceEncoding requested = SourceEncoding::automatic);
 
 // Turns the source's bytes into code page 936 block by block: the seam where a source
 // encoding plugs in. A character cut by the end of a block is carried to the next one.
@@ -58,10 +55,19 @@ class BlockDecoder {
   // of earlier calls) to out; `last` marks the source's last bytes, after which nothing
   // is carried.
   virtual void decode(std::string_view bytes, bool last, std::string& out) = 0;
+  // Malformed bytes met so far (each became U+FFFD) and zero bytes.
+  virtual std::size_t bad_bytes() const { return 0; }
+  virtual std::size_t zero_bytes() const { return 0; }
 };
 
-// The decoder for an encoding; null for code page 936, whose blocks are used as read.
-std::unique_ptr<BlockDecoder> make_block_decoder(SourceEncoding encoding);
+// The decoder for an encoding; null for GBK, whose blocks are used as read.
+std::unique_ptr<BlockDecoder> make_block_decoder(SourceEncoding encoding, std::size_t bom = 0);
+
+// What the second pass met on the way.
+struct StreamReport {
+  std::size_t bad_bytes = 0;
+  std::size_t zero_bytes = 0;
+};
 
 // Receives the lines of the second pass.
 class LineReceiver {
@@ -76,6 +82,6 @@ class LineReceiver {
 // The second pass: every line of the book up to its first NUL byte, in order. Returns ok
 // when the receiver stopped the pass, too.
 StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
-                         std::error_code& ec);
+                         std::error_code& ec, StreamReport* report = nullptr);
 
 }  // namespace filefg

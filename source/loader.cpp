@@ -1,10 +1,12 @@
-// The source loader: reads the book with one open and hands it over in code page 936.
-// A file that starts with the UTF-8 byte-order mark, or whose every byte passes the UTF-8
-// scan, is converted (no-break spaces first become "&nbsp;"); any other file is taken byte
-// for byte. The scan accepts four-byte characters (F0..F4 and three continuation bytes),
-// which the conversion turns into one "?" each. The conversion runs inside the buffer that
-// was read, so a book is held once, not twice; a GBK book is handed back as the very buffer
-// that was read.
+// The source loader: reads the book with one open and hands it over in the engine's text.
+// The encoding is detected (source/encoding.hpp) unless the caller names it; a GBK book is
+// handed back as the very buffer that was read, any other is converted into a new one,
+// every character kept.
+//
+// decode_source is the first conversion of the loader: a file that starts with the UTF-8
+// byte-order mark, or whose every byte passes the UTF-8 scan, is converted (no-break spaces
+// first become "&nbsp;", characters code page 936 lacks "?"); any other file is taken byte
+// for byte. It runs inside the buffer that was read.
 #include "source/loader.hpp"
 
 #include <cstring>
@@ -62,6 +64,35 @@ std::string decode_source(std::string bytes) {
   return bytes;
 }
 
+DecodedBook decode_book(std::string bytes, SourceEncoding encoding) {
+  DecodedBook book;
+  Detection d;
+  if (encoding == SourceEncoding::automatic) {
+    d = detect_encoding(bytes);
+  } else {
+    d.encoding = encoding;
+    d.bom = bom_length(encoding, bytes);
+  }
+  book.encoding = d.encoding;
+  if (d.encoding == SourceEncoding::gbk) {
+    // Byte for byte: the engine's text is code page 936.
+    for (const char* z = bytes.data();
+         (z = static_cast<const char*>(
+              std::memchr(z, 0, static_cast<std::size_t>(bytes.data() + bytes.size() - z))));
+         ++z)
+      ++book.zero_bytes;
+    book.text = std::move(bytes);
+    return book;
+  }
+  SourceDecoder decoder(d.encoding, d.bom);
+  decoder.feed(bytes, book.text);
+  decoder.finish(book.text);
+  book.bad_bytes = decoder.bad_bytes();
+  book.zero_bytes = decoder.zero_bytes();
+  book.first_bad_offset = decoder.first_bad_offset();
+  return book;
+}
+
 std::string fileisutf8(const std::filesystem::path& path, FileSystem& fs) {
   std::error_code ec;
   const std::string bytes = fs.read_file(path, ec);
@@ -70,7 +101,7 @@ std::string fileisutf8(const std::filesystem::path& path, FileSystem& fs) {
   return isutf8(bytes.data(), static_cast<std::int64_t>(bytes.size())) ? "1" : "0";
 }
 
-LoadResult loadsource(const std::filesystem::path& path, FileSystem& fs) {
+LoadResult loadsource(const std::filesystem::path& path, FileSystem& fs, SourceEncoding encoding) {
   LoadResult result;
   try {
     if (!fs.file_exists(path)) {
@@ -86,7 +117,12 @@ LoadResult loadsource(const std::filesystem::path& path, FileSystem& fs) {
       result.status = gone ? LoadStatus::missing : LoadStatus::unreadable;
       return result;
     }
-    result.text = decode_source(std::move(bytes));
+    DecodedBook book = decode_book(std::move(bytes), encoding);
+    result.text = std::move(book.text);
+    result.encoding = book.encoding;
+    result.bad_bytes = book.bad_bytes;
+    result.zero_bytes = book.zero_bytes;
+    result.first_bad_offset = book.first_bad_offset;
     result.status = LoadStatus::ok;
   } catch (...) {
     // Exhausted memory during the conversion, or a file system that throws: never a part

@@ -19,6 +19,7 @@
 
 #include "platform/cp936.hpp"
 #include "text/utf8.hpp"
+#include "platform/gb18030.hpp"
 
 // FILEFG_UTF8_PORTABLE builds the portable eight-byte steps instead, to test them.
 #if !defined(FILEFG_UTF8_PORTABLE) && \
@@ -541,6 +542,66 @@ void undo_conversion(unsigned char* base, std::size_t written) {
   }
 }
 
+// ---- The lossless conversion ------------------------------------------------------------
+
+// The length a UTF-8 lead byte asks for, 0 for a byte that begins no sequence.
+constexpr unsigned utf8_length(unsigned c) {
+  return c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c <= 0xF4 ? 4 : 0;
+}
+
+// True when the sequence at r is cut off by e but could still be completed.
+inline bool cut_off(const unsigned char* r, const unsigned char* e) {
+  const unsigned len = utf8_length(*r);
+  if (len < 2 || static_cast<std::size_t>(e - r) >= len) return false;
+  for (const unsigned char* q = r + 1; q < e; ++q)
+    if ((*q & 0xC0) != 0x80) return false;
+  return true;
+}
+
+// Converts the characters that begin in [r, stop) (reading up to e) to w, which has room
+// for four bytes per input byte and kSlack more. Stops early at a sequence cut off by e
+// when not final. w_base is where the caller's output begins, for the first bad byte.
+unsigned char* engine_stretch(const unsigned char*& rp, const unsigned char* stop,
+                              const unsigned char* e, bool final, unsigned char* w,
+                              DecodeCounts& counts, std::size_t out_origin,
+                              const unsigned char* w_base) {
+  const std::uint16_t* pairs = pair_table();
+  const unsigned char* r = rp;
+  const unsigned char* five_stop = e - r >= 16 ? std::min(stop, e - 15) : r;
+  while (r < stop) {
+    const unsigned c = *r;
+    if (c < 0x80) {
+      const AsciiRun run = copy_ascii<false>(r, e, w);
+      r += run.n;
+      w += run.n;
+      if (run.zero) {
+        *w++ = 0;
+        ++r;
+        ++counts.zeros;
+      }
+      continue;
+    }
+    if ((c & 0xF0) == 0xE0 && r < five_stop && put_five(r, w, pairs)) {
+      do {
+        r += 15;
+        w += 10;
+      } while (r < five_stop && put_five(r, w, pairs));
+      continue;
+    }
+    if (!final && cut_off(r, e)) break;
+    char32_t cp;
+    const std::size_t len = decode_utf8(r, e, cp);
+    if (cp == kReplacementChar && len == 1) {
+      if (counts.bad++ == 0)
+        counts.first_bad_at = out_origin + static_cast<std::size_t>(w - w_base);
+    }
+    r += len;
+    w += engine_encode(cp, w);
+  }
+  rp = r;
+  return w;
+}
+
 }  // namespace
 
 std::u16string utf8_to_wide(std::string_view utf8) {
@@ -618,6 +679,34 @@ bool utf8_to_ansi_if_utf8(std::string& buf) {
   else
     buf.resize(written);
   return true;
+}
+
+std::size_t utf8_to_engine_append(const char* p, std::size_t n, bool final, std::string& out,
+                                  DecodeCounts& counts) {
+  // Converted a stretch at a time into a scratch buffer of the largest size a stretch can
+  // take, then appended.
+  constexpr std::size_t kPart = 16 * 1024;
+  thread_local std::string scratch;
+  if (scratch.size() < 4 * kPart + 2 * kSlack) scratch.resize(4 * kPart + 2 * kSlack);
+  const auto* r = reinterpret_cast<const unsigned char*>(p);
+  const auto* e = r + n;
+  out.reserve(out.size() + n);
+  while (r < e) {
+    const unsigned char* stop = r + std::min(kPart, static_cast<std::size_t>(e - r));
+    auto* w0 = reinterpret_cast<unsigned char*>(scratch.data());
+    const unsigned char* before = r;
+    unsigned char* w = engine_stretch(r, stop, e, final, w0, counts, out.size(), w0);
+    out.append(reinterpret_cast<const char*>(w0), static_cast<std::size_t>(w - w0));
+    if (r == before || (r < stop && !final)) break;  // a sequence cut off by the end
+  }
+  return static_cast<std::size_t>(r - reinterpret_cast<const unsigned char*>(p));
+}
+
+std::string utf8_to_engine(std::string_view utf8) {
+  std::string out;
+  DecodeCounts counts;
+  utf8_to_engine_append(utf8.data(), utf8.size(), true, out, counts);
+  return out;
 }
 
 bool scan_utf8(const char* buf, std::size_t len) noexcept {

@@ -45,4 +45,22 @@ bool scan_utf8(const char* buf, std::size_t len) noexcept;
 // the answer is false.
 bool utf8_to_ansi_if_utf8(std::string& buf);
 
+// Counts a decoder keeps of what it met: bytes that began no character (each read as
+// U+FFFD) and zero bytes (kept as they are).
+struct DecodeCounts {
+  std::size_t bad = 0;
+  std::size_t first_bad_at = static_cast<std::size_t>(-1);  // index in out of the first one
+  std::size_t zeros = 0;
+};
+
+// The lossless conversion: the UTF-8 characters that begin in [p, p + n) appended to out
+// as engine text (platform/gb18030.hpp): every character kept, each malformed byte one
+// U+FFFD, zero bytes kept. Unless `final`, a sequence cut off by the end is left for the
+// next call. Gives the number of bytes taken.
+std::size_t utf8_to_engine_append(const char* p, std::size_t n, bool final, std::string& out,
+                                  DecodeCounts& counts);
+
+// The whole of utf8 as engine text.
+std::string utf8_to_engine(std::string_view utf8);
+
 }  // namespace filefg

@@ -4,6 +4,7 @@
 // output as it was.
 #include "split/run.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <new>
@@ -139,8 +140,9 @@ class Run {
       return fail(RunStatus::source_unreadable, unreadable());
     }
     BookSurvey survey;
-    if (survey_book(*book, survey, ec) != StreamStatus::ok)
+    if (survey_book(*book, survey, ec, in_.source_encoding) != StreamStatus::ok)
       return fail(RunStatus::source_unreadable, unreadable());
+    result_.source_encoding = survey.encoding;
 
     const FolderParts parts = parts_of(result_.output_folder);
     final_ = std::filesystem::path(parts.dir + parts.name);
@@ -168,7 +170,11 @@ class Run {
         return splitter.line(text, head, crlf);
       }
     } feed(splitter);
-    switch (stream_book(*book, survey, feed, ec)) {
+    StreamReport report;
+    const StreamStatus streamed = stream_book(*book, survey, feed, ec, &report);
+    result_.bad_bytes = report.bad_bytes;
+    result_.zero_bytes = report.zero_bytes;
+    switch (streamed) {
       case StreamStatus::ok:
         break;
       case StreamStatus::unreadable:
@@ -320,6 +326,16 @@ SourceCheck check_source(const std::filesystem::path& source, FileSystem& fs) {
   }
   return {RunStatus::source_not_regular,
           std::string(lit::kMsgSourceNotRegular) + cp936_path(source)};
+}
+
+std::size_t line_of_offset(std::string_view text, std::uint64_t offset) {
+  const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(offset, text.size()));
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+      ++line;
+  }
+  return line;
 }
 
 RunResult run_split(const RunInputs& in, RunHost& host) {

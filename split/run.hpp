@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/fs.hpp"
+#include "source/encoding.hpp"
 #include "split/host.hpp"
 #include "split/pieces.hpp"
 #include "split/resetdir.hpp"
@@ -21,6 +22,7 @@ struct RunInputs {
   std::string mark2;             // empty: no level-2 headings
   std::string mark3;             // rule list; empty: no level-3 headings
   bool match_case = false;       // ASCII letters of the marks match only in their own case
+  SourceEncoding source_encoding = SourceEncoding::automatic;  // automatic: detected
   // create_after_pause: wait a second before the new tree takes the old one's place;
   // create_at_once: no wait.
   ResetMode reset_mode = ResetMode::create_after_pause;
@@ -46,7 +48,17 @@ struct RunResult {
   std::size_t headings = 0;             // heading lines the marks took
   std::string message;                  // what the host was shown, code page 936; empty on
                                         // done and cancelled
+  // What the loader read: the book's encoding, its malformed bytes (each now U+FFFD) with
+  // the 1-based line of the first one (0: none), and its zero bytes.
+  SourceEncoding source_encoding = SourceEncoding::utf8;
+  std::size_t bad_bytes = 0;
+  std::size_t first_bad_line = 0;
+  std::size_t zero_bytes = 0;
 };
+
+// The 1-based line of text that holds byte `offset`: line breaks (CR LF, lone CR, lone LF)
+// before it, plus one.
+std::size_t line_of_offset(std::string_view text, std::uint64_t offset);
 
 // The output folder of a source: beside the source, in its own folder, named after the
 // source's file name less a final ".txt" (any case), followed by "分割数据" and the

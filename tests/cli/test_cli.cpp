@@ -35,7 +35,7 @@ TEST(Cli, WorkedRunWithTheDefaultMarks) {
   const Outcome o = run_cli(dir, {"--no-number", book.string()});
   ASSERT_EQ(o.code, 0) << o.err;
   EXPECT_EQ(o.err, "");  // no progress bar when stderr is no terminal
-  EXPECT_EQ(o.out, "已写入 4 个文件：" + (dir / "演义分割数据/").string() + "\n");
+  EXPECT_EQ(o.out, "已写入 4 个文件（源文件编码 GBK）：" + (dir / "演义分割数据/").string() + "\n");
   const std::map<std::string, std::string> want = {
       {"演义.txt", crlf({"演义", "作者：某人"})},
       {"第一卷 天下/第一章 开端.txt",
@@ -152,7 +152,7 @@ TEST(Cli, HelpAndVersion) {
   o = run_cli(dir, {"--help"});
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out.rfind("usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] "
-                        "[--match-case] [--no-number] [--open] [-q] [--suggest | --auto | --list] "
+                        "[--match-case] [--no-number] [--source-encoding ENC] [--open] [-q] [--suggest | --auto | --list] "
                         "[--json] SOURCE\n",
                         0),
             0u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,8 @@ struct SourceCase {
   std::string message;  // "@" + text: the text followed by the source path
   std::string written;  // every file's bytes, in the order written
   int cli_code;
+  std::string encoding = "UTF-8";  // the source encoding the command names
+  std::string warnings = "";       // what the command prints on stderr on success
 };
 
 // Cases print by name: gtest would otherwise dump their bytes, padding included.
@@ -95,9 +98,11 @@ std::string message_for(const std::string& m, const fs::path& source) {
 }
 
 const std::string kBom = "\xEF\xBB\xBF";
+const std::string kFffd = "\x84\x31\xA4\x37";  // U+FFFD in its GB18030 form
 
 std::vector<SourceCase> source_cases() {
   const std::string missing = G("源文件不存在，请先选择源文件!");
+  const std::string binary = binary_with_nuls();
   return {
       {"missing", Kind::missing, "", 0, RunStatus::source_missing, missing, "", 1},
       {"a folder", Kind::folder, "", 0, RunStatus::source_not_regular,
@@ -107,21 +112,25 @@ std::vector<SourceCase> source_cases() {
       {"empty", Kind::bytes, "", 0, RunStatus::done, "", "", 0},
       {"only a byte-order mark", Kind::bytes, kBom, 0, RunStatus::done, "", "", 0},
       {"binary with zero bytes", Kind::bytes, binary_with_nuls(), 0, RunStatus::done, "",
-       as_written(binary_with_nuls()), 0},
-      // Taken as ANSI bytes; the first zero byte (the high half of "T") ends the text.
+       as_written(binary_with_nuls()), 0, "GBK",
+       "filefg: 警告：源文件含 " + std::to_string(std::count(binary.begin(), binary.end(), '\0')) +
+           " 个零字节\n"},
+      // Read as UTF-16 after their marks.
       {"UTF-16 LE with its mark", Kind::bytes, std::string("\xFF\xFET\0i\0\r\0\n\0", 10), 0,
-       RunStatus::done, "", "\xFF\xFET\r\n", 0},
+       RunStatus::done, "", "Ti\r\n", 0, "UTF-16LE"},
       {"UTF-16 BE with its mark", Kind::bytes, std::string("\xFE\xFF\0T\0i", 6), 0, RunStatus::done,
-       "", "\xFE\xFF\r\n", 0},
-      // Every malformed byte becomes one U+FFFD, which GBK lacks: "?", then a blank.
+       "", "Ti\r\n", 0, "UTF-16BE"},
+      // Every malformed byte becomes one U+FFFD, kept in its GB18030 form.
       {"malformed UTF-8 after a mark", Kind::bytes,
        kBom + "第一卷 甲\na\xC3\x28"
               "b\xE4\xB8\n\xF0\x9F\x98\xE4\xB8\xAD\n末\n",
        0, RunStatus::done, "",
-       G("第一卷 甲") + "\r\na (b  \r\n   " + G("中") + "\r\n" + G("末") + "\r\n", 0},
+       G("第一卷 甲") + "\r\na" + kFffd + "(b" + kFffd + kFffd + "\r\n" + kFffd + kFffd + kFffd +
+           G("中") + "\r\n" + G("末") + "\r\n",
+       0, "UTF-8", "filefg: 警告：源文件有 6 个无效字节，已各换成 U+FFFD（第一个在第 2 行）\n"},
       // No mark and not UTF-8: the bytes as they are.
       {"malformed UTF-8 without a mark", Kind::bytes, "T\xC3\x28\r\nx\xE4\r\n", 0, RunStatus::done,
-       "", "T\xC3\x28\r\nx\xE4\r\n", 0},
+       "", "T\xC3\x28\r\nx\xE4\r\n", 0, "GBK"},
   };
 }
 
@@ -191,9 +200,9 @@ TEST_P(BadSource, CommandPrintsTheMessageAndExitCode) {
   EXPECT_EQ(o.code, c.cli_code) << o.err;
   const fs::path out = dir / "s分割数据";
   if (c.cli_code == 0) {
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.out, "已写入 " + std::to_string(test::read_tree(out).size()) + " 个文件：" +
-                         out.string() + "/\n");
+    EXPECT_EQ(o.err, c.warnings);
+    EXPECT_EQ(o.out, "已写入 " + std::to_string(test::read_tree(out).size()) +
+                         " 个文件（源文件编码 " + c.encoding + "）：" + out.string() + "/\n");
     std::string all;
     for (const auto& [name, bytes] : test::read_tree(out)) all += bytes;
     EXPECT_EQ(all.size(), c.written.size());

@@ -266,9 +266,11 @@ TEST(LoadSource, RealFiles) {
   EXPECT_EQ(r.status, LoadStatus::ok);
   EXPECT_EQ(r.text, "\xD6\xD0\xCE\xC4\r\n\xC2\xA0");
 
+  // The no-break space, which code page 936 lacks, keeps its GB18030 form.
   r = loadsource(utf8, native_fs());
   EXPECT_EQ(r.status, LoadStatus::ok);
-  EXPECT_EQ(r.text, "\xD6\xD0&nbsp;\r\n");
+  EXPECT_EQ(r.text, "\xD6\xD0\x81\x30\x84\x32\r\n");
+  EXPECT_EQ(r.encoding, SourceEncoding::utf8);
 
   EXPECT_EQ(loadsource(dir / "missing.txt", native_fs()).status, LoadStatus::missing);
   EXPECT_EQ(loadsource(folder, native_fs()).status, LoadStatus::missing);

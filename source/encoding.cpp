@@ -1,0 +1,468 @@
+// Detecting a book's encoding and reading it into the engine's text.
+//
+// The detector is the program's own rather than a library's: it needs only the
+// converters every platform has (iconv here, the Windows code pages there), it weighs the
+// three code pages a Chinese book actually comes in, and its answer is the same on every
+// platform. The frequency table is a short list of the most common Chinese characters, in
+// their simplified and traditional forms; text read in the wrong code page meets them
+// rarely.
+#include "source/encoding.hpp"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <memory>
+
+#include "platform/cp936.hpp"
+#include "platform/gb18030.hpp"
+#include "text/utf8.hpp"
+
+namespace filefg {
+
+namespace {
+
+constexpr std::string_view kCommon =
+    "的一是不了在人有我他这這个個们們中来來上大为為和国國地到以说說时時要就出会會可也你对對"
+    "生能而子那得于於着著下自之年过過后後里裏道所然家事成多么麼去如都同当當没沒看天还還好小"
+    "些样樣心她前开開只从從想日者无無它与與长長把十此已又两兩高问問很最手头頭回曰王见見云雲"
+    "儿兒听聽叫命老便将將却卻";
+
+// Pairs of the most common characters in each reading, by lead << 8 | trail.
+struct CommonPairs {
+  std::bitset<0x10000> gb, big5;
+  CommonPairs() {
+    std::bitset<0x10000> cps;
+    const auto* p = reinterpret_cast<const unsigned char*>(kCommon.data());
+    const auto* e = p + kCommon.size();
+    while (p < e) {
+      char32_t cp;
+      p += decode_utf8(p, e, cp);
+      if (cp < 0x10000) cps.set(cp);
+      const std::uint16_t g = cp936_encode(cp);
+      if (g >= 0x100) gb.set(g);
+    }
+    for (unsigned l = 0x81; l <= 0xFE; ++l)
+      for (unsigned t = 0x40; t <= 0xFE; ++t) {
+        const char16_t u =
+            big5_decode_pair(static_cast<unsigned char>(l), static_cast<unsigned char>(t));
+        if (u != 0 && cps.test(u)) big5.set((l << 8) | t);
+      }
+  }
+};
+
+const CommonPairs& common_pairs() {
+  static const std::unique_ptr<CommonPairs> c = std::make_unique<CommonPairs>();
+  return *c;
+}
+
+constexpr bool is_lead(unsigned c) {
+  return c >= 0x81 && c <= 0xFE;
+}
+
+struct Reading {
+  std::size_t common = 0, bad = 0, four = 0;
+  long long score() const {
+    return static_cast<long long>(common) * 8 - static_cast<long long>(bad) * 32;
+  }
+};
+
+Reading read_gb(std::string_view s) {
+  const CommonPairs& cp = common_pairs();
+  Reading r;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = p + s.size();
+  while (p < e) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    if (is_lead(*p) && e - p >= 2 && p[1] >= 0x40 && p[1] != 0x7F && p[1] != 0xFF) {
+      if (cp.gb.test((unsigned(p[0]) << 8) | p[1])) ++r.common;
+      p += 2;
+    } else if (e - p >= 4 && is_four_byte(p)) {
+      ++r.four;
+      p += 4;
+    } else {
+      // Bytes cut off by the end of the sample are no fault of the reading.
+      if (e - p >= 4) ++r.bad;
+      ++p;
+    }
+  }
+  return r;
+}
+
+Reading read_big5(std::string_view s) {
+  const CommonPairs& cp = common_pairs();
+  Reading r;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = p + s.size();
+  while (p < e) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    if (e - p >= 2 && big5_decode_pair(p[0], p[1]) != 0) {
+      if (cp.big5.test((unsigned(p[0]) << 8) | p[1])) ++r.common;
+      p += 2;
+    } else {
+      if (e - p >= 2) ++r.bad;
+      ++p;
+    }
+  }
+  return r;
+}
+
+// A UTF-16 text without a byte-order mark, told by its zero bytes: 0 none, 1 LE, 2 BE.
+int utf16_by_zeros(std::string_view s) {
+  const std::size_t n = std::min<std::size_t>(s.size(), 4096) & ~std::size_t{1};
+  if (n < 16) return 0;
+  std::size_t even = 0, odd = 0;
+  for (std::size_t i = 0; i < n; i += 2) {
+    even += s[i] == 0;
+    odd += s[i + 1] == 0;
+  }
+  const std::size_t units = n / 2;
+  if (odd * 10 >= units * 3 && even * 20 < units) return 1;
+  if (even * 10 >= units * 3 && odd * 20 < units) return 2;
+  return 0;
+}
+
+// The bytes at the end of [p, p + n) that begin a UTF-8 sequence the end cuts off.
+std::size_t utf8_cut_tail(const unsigned char* p, std::size_t n) {
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const unsigned c = p[n - back];
+    if ((c & 0xC0) == 0x80) continue;
+    const std::size_t len = c < 0xC2 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c <= 0xF4 ? 4 : 1;
+    return len > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view encoding_name(SourceEncoding e) noexcept {
+  switch (e) {
+    case SourceEncoding::automatic:
+      return "auto";
+    case SourceEncoding::gbk:
+      return "GBK";
+    case SourceEncoding::gb18030:
+      return "GB18030";
+    case SourceEncoding::big5:
+      return "Big5";
+    case SourceEncoding::utf8:
+      return "UTF-8";
+    case SourceEncoding::utf16le:
+      return "UTF-16LE";
+    case SourceEncoding::utf16be:
+      return "UTF-16BE";
+  }
+  return "";
+}
+
+std::optional<SourceEncoding> parse_source_encoding(std::string_view name) noexcept {
+  std::string lower;
+  for (char c : name) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  struct Name {
+    std::string_view text;
+    SourceEncoding e;
+  };
+  static constexpr Name kNames[] = {
+      {"auto", SourceEncoding::automatic},   {"gbk", SourceEncoding::gbk},
+      {"cp936", SourceEncoding::gbk},        {"gb18030", SourceEncoding::gb18030},
+      {"big5", SourceEncoding::big5},        {"utf-8", SourceEncoding::utf8},
+      {"utf8", SourceEncoding::utf8},        {"utf-16le", SourceEncoding::utf16le},
+      {"utf-16be", SourceEncoding::utf16be},
+  };
+  for (const Name& n : kNames)
+    if (lower == n.text) return n.e;
+  return std::nullopt;
+}
+
+std::size_t bom_length(SourceEncoding e, std::string_view head) noexcept {
+  auto starts = [&](std::string_view bom) { return head.substr(0, bom.size()) == bom; };
+  switch (e) {
+    case SourceEncoding::utf8:
+      return starts("\xEF\xBB\xBF") ? 3 : 0;
+    case SourceEncoding::utf16le:
+      return starts("\xFF\xFE") ? 2 : 0;
+    case SourceEncoding::utf16be:
+      return starts("\xFE\xFF") ? 2 : 0;
+    default:
+      return 0;
+  }
+}
+
+// ---- The detector -------------------------------------------------------------------------
+
+bool EncodingDetector::utf8_possible() const noexcept {
+  return !given_up_;
+}
+
+void EncodingDetector::feed(std::string_view block) {
+  if (block.empty()) return;
+  started_ = true;
+  if (sample_.size() < kSample) sample_.append(block.substr(0, kSample - sample_.size()));
+  if (!bom_decided_ && sample_.size() >= 3) {
+    for (SourceEncoding e :
+         {SourceEncoding::utf8, SourceEncoding::utf16le, SourceEncoding::utf16be})
+      if (const std::size_t n = bom_length(e, sample_)) {
+        bom_ = Detection{e, n};
+        bom_decided_ = true;
+      }
+  }
+  if (bom_decided_ || given_up_) return;
+
+  // The UTF-8 reading: a character cut by the end of the block waits for the next one.
+  std::string joined;
+  if (!carry_.empty()) {
+    joined = carry_;
+    joined.append(block);
+    block = joined;
+    carry_.clear();
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+  std::size_t n = block.size();
+  const std::size_t tail = utf8_cut_tail(p, n);
+  carry_.assign(block.substr(n - tail));
+  n -= tail;
+  if (scan_utf8(block.data(), n)) {
+    // Well-formed as far as lead bytes and continuation bytes go (the decoder finds any
+    // overlong form later): count the characters of more than one byte.
+    std::size_t leads = 0;
+    for (std::size_t i = 0; i < n; ++i) leads += p[i] >= 0xC0;
+    multibyte_ += leads;
+    return;
+  }
+  const auto* e = p + n;
+  while (p < e) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    char32_t cp;
+    const std::size_t len = decode_utf8(p, e, cp);
+    if (len == 1) {
+      ++bad_;
+      if (bad_ >= 64 && bad_ * 64 > multibyte_) {
+        given_up_ = true;
+        return;
+      }
+    } else {
+      ++multibyte_;
+    }
+    p += len;
+  }
+}
+
+Detection EncodingDetector::result() const {
+  if (bom_decided_) return bom_;
+  if (!bom_decided_ && sample_.size() < 3) {
+    for (SourceEncoding e :
+         {SourceEncoding::utf8, SourceEncoding::utf16le, SourceEncoding::utf16be})
+      if (const std::size_t n = bom_length(e, sample_)) return Detection{e, n};
+  }
+  if (const int u16 = utf16_by_zeros(sample_))
+    return Detection{u16 == 1 ? SourceEncoding::utf16le : SourceEncoding::utf16be, 0};
+  // A sequence still cut off at the very end counts as one malformed byte.
+  const std::size_t bad = bad_ + (carry_.empty() ? 0 : 1);
+  if (!given_up_ && (bad == 0 || bad * 64 <= multibyte_)) return Detection{SourceEncoding::utf8, 0};
+  const Reading gb = read_gb(sample_);
+  const Reading big5 = read_big5(sample_);
+  if (big5.score() > gb.score() && big5.common > 0) return Detection{SourceEncoding::big5, 0};
+  return Detection{gb.four > 0 ? SourceEncoding::gb18030 : SourceEncoding::gbk, 0};
+}
+
+Detection detect_encoding(std::string_view bytes) {
+  EncodingDetector d;
+  constexpr std::size_t kBlock = 1 << 20;
+  for (std::size_t at = 0; at < bytes.size() && !d.decided(); at += kBlock)
+    d.feed(bytes.substr(at, kBlock));
+  return d.result();
+}
+
+// ---- The decoder --------------------------------------------------------------------------
+
+SourceDecoder::SourceDecoder(SourceEncoding encoding, std::size_t bom)
+    : encoding_(encoding == SourceEncoding::automatic ? SourceEncoding::gbk : encoding),
+      skip_(bom) {}
+
+void SourceDecoder::note_bad(std::size_t at_in_out, std::size_t out_start) {
+  if (first_bad_ == static_cast<std::uint64_t>(-1)) first_bad_ = emitted_ + (at_in_out - out_start);
+}
+
+void SourceDecoder::feed(std::string_view block, std::string& out) {
+  if (skip_ > 0) {
+    const std::size_t k = std::min(skip_, block.size());
+    block.remove_prefix(k);
+    skip_ -= k;
+  }
+  if (block.empty()) return;
+  if (!carry_.empty()) {
+    // The character cut off by the last block is completed from this one's first bytes.
+    std::string joined = carry_;
+    const std::size_t head = std::min<std::size_t>(block.size(), 8);
+    joined.append(block.substr(0, head));
+    const std::size_t taken = convert(joined.data(), joined.size(), false, out);
+    if (taken < carry_.size() || head == block.size()) {
+      carry_ = joined.substr(taken);
+      if (head == block.size()) return;
+      // Not reached: eight more bytes always complete the character or show it malformed.
+      block.remove_prefix(head);
+    } else {
+      block.remove_prefix(taken - carry_.size());
+      carry_.clear();
+    }
+  }
+  const std::size_t taken = convert(block.data(), block.size(), false, out);
+  carry_.append(block.substr(taken));
+}
+
+void SourceDecoder::finish(std::string& out) {
+  if (carry_.empty()) return;
+  const std::string rest = std::move(carry_);
+  carry_.clear();
+  convert(rest.data(), rest.size(), true, out);
+}
+
+std::size_t SourceDecoder::convert(const char* p, std::size_t n, bool final, std::string& out) {
+  const std::size_t start = out.size();
+  auto done = [&](std::size_t taken) {
+    emitted_ += out.size() - start;
+    return taken;
+  };
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  const auto* e = b + n;
+
+  switch (encoding_) {
+    case SourceEncoding::automatic:
+    case SourceEncoding::gbk: {
+      out.append(p, n);
+      for (const char* z = p;
+           (z = static_cast<const char*>(std::memchr(z, 0, static_cast<std::size_t>(p + n - z))));
+           ++z)
+        ++counts_.zeros;
+      return done(n);
+    }
+    case SourceEncoding::utf8: {
+      const std::size_t bad_before = counts_.bad;
+      counts_.first_bad_at = static_cast<std::size_t>(-1);
+      const std::size_t taken = utf8_to_engine_append(p, n, final, out, counts_);
+      if (counts_.bad > bad_before) note_bad(counts_.first_bad_at, start);
+      return done(taken);
+    }
+    default:
+      break;
+  }
+
+  // The other encodings, one character at a time into room for the most they can need:
+  // four bytes for each byte read.
+  out.resize(start + 4 * n + 8);
+  auto* w0 = reinterpret_cast<unsigned char*>(out.data()) + start;
+  unsigned char* w = w0;
+  const unsigned char* r = b;
+  auto bad = [&]() {
+    ++counts_.bad;
+    note_bad(start + static_cast<std::size_t>(w - w0), start);
+    w += engine_encode(kBadChar, w);
+  };
+  auto ascii = [&](unsigned char c) {
+    if (c == 0) ++counts_.zeros;
+    *w++ = c;
+  };
+
+  if (encoding_ == SourceEncoding::gb18030) {
+    while (r < e) {
+      const unsigned c = *r;
+      if (c < 0x80) {
+        ascii(*r++);
+        continue;
+      }
+      const std::ptrdiff_t left = e - r;
+      if (!final && is_lead(c) &&
+          (left == 1 || (left < 4 && r[1] >= 0x30 && r[1] <= 0x39 && (left == 2 || is_lead(r[2])))))
+        break;
+      if (left >= 2 && gb18030_pair_same(r[0], r[1])) {
+        w[0] = r[0];
+        w[1] = r[1];
+        w += 2;
+        r += 2;
+        continue;
+      }
+      char32_t cp;
+      const std::size_t len = gb18030_decode(r, e, cp);
+      r += len;
+      if (cp == kBadChar && len == 1)
+        bad();
+      else
+        w += engine_encode(cp, w);
+    }
+  } else if (encoding_ == SourceEncoding::big5) {
+    while (r < e) {
+      const unsigned c = *r;
+      if (c < 0x80) {
+        ascii(*r++);
+        continue;
+      }
+      if (e - r < 2) {
+        if (!final) break;
+        ++r;
+        bad();
+        continue;
+      }
+      const char16_t u = big5_decode_pair(r[0], r[1]);
+      if (u != 0) {
+        w += engine_encode(u, w);
+        r += 2;
+      } else {
+        ++r;
+        bad();
+      }
+    }
+  } else {
+    const bool le = encoding_ == SourceEncoding::utf16le;
+    auto unit = [le](const unsigned char* q) -> char32_t {
+      return le ? (char32_t(q[1]) << 8 | q[0]) : (char32_t(q[0]) << 8 | q[1]);
+    };
+    while (r < e) {
+      if (e - r < 2) {
+        if (!final) break;
+        ++r;
+        bad();
+        continue;
+      }
+      const char32_t u = unit(r);
+      if (u < 0x80) {
+        ascii(static_cast<unsigned char>(u));
+        r += 2;
+        continue;
+      }
+      if (u >= 0xD800 && u <= 0xDBFF) {
+        if (e - r < 4) {
+          if (!final) break;
+          r += 2;
+          bad();
+          continue;
+        }
+        const char32_t lo = unit(r + 2);
+        if (lo >= 0xDC00 && lo <= 0xDFFF) {
+          w += engine_encode(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), w);
+          r += 4;
+          continue;
+        }
+        r += 2;
+        bad();
+        continue;
+      }
+      r += 2;
+      if (u >= 0xDC00 && u <= 0xDFFF)
+        bad();
+      else
+        w += engine_encode(u, w);
+    }
+  }
+  out.resize(start + static_cast<std::size_t>(w - w0));
+  return done(static_cast<std::size_t>(r - b));
+}
+
+}  // namespace filefg

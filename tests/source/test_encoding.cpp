@@ -1,0 +1,257 @@
+// The engine's text and the encodings of a book: every character has one form and reads
+// back as itself; the detector tells the encodings apart; the decoder gives the same text
+// whatever the blocks it is fed, and counts malformed bytes and zero bytes.
+#include "source/encoding.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "gbk.hpp"
+#include "iconv_text.hpp"
+#include "platform/cp936.hpp"
+#include "platform/gb18030.hpp"
+#include "source/loader.hpp"
+
+namespace filefg {
+namespace {
+
+using namespace std::string_literals;
+using test::G;
+using test::iconv_text;
+
+std::string enc(char32_t cp) {
+  std::string s;
+  engine_append(s, cp);
+  return s;
+}
+
+TEST(EngineText, EveryCharacterHasOneFormThatReadsBack) {
+  for (char32_t cp = 1; cp < 0x110000; cp += (cp < 0x10000 ? 1 : 97)) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string b = enc(cp);
+    ASSERT_TRUE(b.size() == 1 || b.size() == 2 || b.size() == 4) << std::hex << std::uint32_t(cp);
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+    char32_t back;
+    ASSERT_EQ(engine_decode(p, p + b.size(), back), b.size()) << std::hex << std::uint32_t(cp);
+    ASSERT_EQ(std::uint32_t(back), std::uint32_t(cp)) << std::hex << std::uint32_t(cp);
+    if (b.size() == 4) {
+      ASSERT_TRUE(is_four_byte(p)) << std::hex << std::uint32_t(cp);
+    }
+  }
+}
+
+TEST(EngineText, CodePage936CharactersKeepTheirBytes) {
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    const std::uint16_t g = cp936_encode(cp);
+    if (g == 0) continue;
+    const std::string want =
+        g < 0x100 ? std::string(1, char(g)) : std::string{char(g >> 8), char(g & 0xFF)};
+    ASSERT_EQ(enc(cp), want) << std::hex << std::uint32_t(cp);
+  }
+}
+
+TEST(EngineText, OtherCharactersTakeTheirGb18030Form) {
+  struct Case {
+    char32_t cp;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0x00A0, "\x81\x30\x84\x32"},   // no-break space
+      {0x00E9, "\x81\x30\x85\x30"},   // é (code page 936 has it as A8 A6: checked below)
+      {0x1F600, "\x94\x39\xFC\x36"},  // 😀
+      {0x20000, "\x95\x32\x82\x36"},  // CJK extension B
+      {0xFFFD, "\x84\x31\xA4\x37"},
+  };
+  for (const Case& c : cases) {
+    if (cp936_encode(c.cp) != 0) continue;
+    EXPECT_EQ(enc(c.cp), c.bytes) << std::hex << std::uint32_t(c.cp);
+    EXPECT_EQ(enc(c.cp), iconv_text("UTF-32LE", "GB18030",
+                                    std::string(reinterpret_cast<const char*>(&c.cp), 4)));
+  }
+}
+
+TEST(EngineText, AsUtf8) {
+  const std::string utf8 = "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xF0\xA0\x80\x80\0z"s;
+  const std::string engine = utf8_to_engine(utf8);
+  EXPECT_EQ(engine, "A" + enc(0xE9) + G("中") + enc(0x1F600) + enc(0x20000) + "\0z"s);
+  std::string back;
+  engine_to_utf8(engine, back);
+  EXPECT_EQ(back, utf8);
+}
+
+// A small book that holds what code page 936 lacks: Latin letters with accents, an emoji,
+// a character of CJK extension B, a no-break space; and "?".
+const std::string kBook =
+    "第一回 宴桃園豪傑三結義\n話說天下大勢，分久必合？合久必分?\r\n"
+    "VOLUME I Façade \xF0\x9F\x98\x80 Ève\n\xF0\xA0\x80\x80 and\xC2\xA0nbsp\n"
+    "第二回 張翼德怒鞭督郵\n這是第二回的正文，他們說了很多話。\n";
+
+struct DetectCase {
+  const char* what;
+  std::string bytes;
+  SourceEncoding want;
+  std::size_t bom;
+};
+
+std::vector<DetectCase> detect_cases() {
+  const std::string big5 =
+      iconv_text("UTF-8", "CP950",
+                 "第一回 宴桃園豪傑三結義\n話說天下大勢，分久必合，合久必分。\n"
+                 "這是第二回的正文，他們說了很多話。我們也不知道。\n");
+  const std::string gbk =
+      G("第一回 宴桃园豪杰三结义\n话说天下大势，分久必合，合久必分。\n"
+        "这是第二回的正文，他们说了很多话。我们也不知道。\n");
+  const std::string with_bad =
+      "第一回 話說天下大勢，分久必合，合久必分。這是第二回的正文，"
+      "他們說了很多話。我們也不知道。第一回 話說天下大勢，分久必合，"
+      "合久必分。這是第二回的正文，他們說了很多話。\xFF我們也不知道。";
+  return {
+      {"empty", "", SourceEncoding::utf8, 0},
+      {"ASCII", "plain text\r\n", SourceEncoding::utf8, 0},
+      {"UTF-8 mark", "\xEF\xBB\xBFx", SourceEncoding::utf8, 3},
+      {"UTF-16 LE mark",
+       "\xFF\xFE"
+       "x\0"s,
+       SourceEncoding::utf16le, 2},
+      {"UTF-16 BE mark", "\xFE\xFF\0x"s, SourceEncoding::utf16be, 2},
+      {"UTF-8", kBook, SourceEncoding::utf8, 0},
+      {"UTF-8 with one bad byte", with_bad, SourceEncoding::utf8, 0},
+      {"GBK", gbk, SourceEncoding::gbk, 0},
+      {"GB18030 with four-byte characters", iconv_text("UTF-8", "GB18030", kBook),
+       SourceEncoding::gb18030, 0},
+      {"Big5", big5, SourceEncoding::big5, 0},
+      {"UTF-16 LE without a mark", iconv_text("UTF-8", "UTF-16LE", "chapter one\nline\n"),
+       SourceEncoding::utf16le, 0},
+  };
+}
+
+TEST(Detect, Table) {
+  for (const DetectCase& c : detect_cases()) {
+    SCOPED_TRACE(c.what);
+    const Detection d = detect_encoding(c.bytes);
+    EXPECT_EQ(d.encoding, c.want) << encoding_name(d.encoding);
+    EXPECT_EQ(d.bom, c.bom);
+  }
+}
+
+TEST(Detect, ManyBadBytesAreNotUtf8) {
+  // Latin-1 accents among ASCII: every one malformed in UTF-8.
+  std::string s;
+  for (int i = 0; i < 200; ++i) s += "caf\xE9 na\xEFve ";
+  EXPECT_NE(detect_encoding(s).encoding, SourceEncoding::utf8);
+}
+
+// Every encoding of the same book reads as the same engine text.
+TEST(Decoder, EveryEncodingGivesTheSameText) {
+  const std::string want = utf8_to_engine(kBook);
+  struct Case {
+    SourceEncoding e;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {SourceEncoding::utf8, kBook},
+      {SourceEncoding::utf8, "\xEF\xBB\xBF" + kBook},
+      {SourceEncoding::gb18030, iconv_text("UTF-8", "GB18030", kBook)},
+      {SourceEncoding::utf16le, "\xFF\xFE" + iconv_text("UTF-8", "UTF-16LE", kBook)},
+      {SourceEncoding::utf16be, "\xFE\xFF" + iconv_text("UTF-8", "UTF-16BE", kBook)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(encoding_name(c.e)));
+    const DecodedBook auto_book = decode_book(c.bytes);
+    EXPECT_EQ(auto_book.encoding, c.e);
+    EXPECT_EQ(auto_book.text, want);
+    EXPECT_EQ(decode_book(c.bytes, c.e).text, want);
+    EXPECT_EQ(auto_book.bad_bytes, 0u);
+  }
+}
+
+TEST(Decoder, Big5ReadsAsItsCharacters) {
+  const std::string text = "第一回 宴桃園豪傑三結義\n話說天下大勢，分久必合。\n";
+  const DecodedBook b = decode_book(iconv_text("UTF-8", "CP950", text), SourceEncoding::big5);
+  EXPECT_EQ(b.text, utf8_to_engine(text));
+  EXPECT_EQ(b.bad_bytes, 0u);
+}
+
+// Fed in blocks of any size, the decoder gives what it gives for the whole book.
+TEST(Decoder, BlockBoundariesChangeNothing) {
+  const std::string traditional = "第一回 宴桃園豪傑三結義\n話說天下大勢，分久必合。\n";
+  const struct {
+    SourceEncoding e;
+    std::string bytes;
+  } cases[] = {
+      {SourceEncoding::utf8, kBook + "bad\xE4\xB8 \xFF end\xE4"},
+      {SourceEncoding::gb18030, iconv_text("UTF-8", "GB18030", kBook) + "\x81\x30"},
+      {SourceEncoding::big5, iconv_text("UTF-8", "CP950", traditional) + "\xA4"},
+      {SourceEncoding::utf16le, iconv_text("UTF-8", "UTF-16LE", kBook) + "\x3D\xD8"},
+      {SourceEncoding::utf16be, iconv_text("UTF-8", "UTF-16BE", kBook) + "\0"s},
+      {SourceEncoding::gbk, G("第一卷") + "\0\x81"s},
+  };
+  std::mt19937 rng(54936);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(encoding_name(c.e)));
+    SourceDecoder whole(c.e);
+    std::string want;
+    whole.feed(c.bytes, want);
+    whole.finish(want);
+    for (int round = 0; round < 200; ++round) {
+      SourceDecoder d(c.e);
+      std::string got;
+      for (std::size_t at = 0; at < c.bytes.size();) {
+        const std::size_t n = round < 8 ? round + 1 : 1 + rng() % 12;
+        d.feed(std::string_view(c.bytes).substr(at, n), got);
+        at += n;
+      }
+      d.finish(got);
+      ASSERT_EQ(got, want) << round;
+      ASSERT_EQ(d.bad_bytes(), whole.bad_bytes());
+      ASSERT_EQ(d.first_bad_offset(), whole.first_bad_offset());
+      ASSERT_EQ(d.zero_bytes(), whole.zero_bytes());
+    }
+  }
+}
+
+TEST(Decoder, CountsBadBytesAndZeroBytes) {
+  struct Case {
+    SourceEncoding e;
+    std::string bytes;
+    std::size_t bad, zeros;
+    std::uint64_t first_bad;
+  };
+  const std::uint64_t none = static_cast<std::uint64_t>(-1);
+  const Case cases[] = {
+      {SourceEncoding::utf8,
+       "ab\xFF"
+       "c\xE4\xB8",
+       3, 0, 2},
+      {SourceEncoding::utf8, "\xE4\xB8\xAD\0\0x"s, 0, 2, none},
+      {SourceEncoding::utf8, "\xE4\xB8\xAD\xEF\xBF\xBD", 0, 0, none},  // a real U+FFFD
+      {SourceEncoding::utf16le, "a\0\0\xDCz\0"s, 1, 0, 1},
+      {SourceEncoding::big5, "a\xFF", 1, 0, 1},
+      {SourceEncoding::gb18030, "\xD6\xD0\xFF", 1, 0, 2},
+      {SourceEncoding::gbk, "\xD6\xD0\0\xFF"s, 0, 1, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const DecodedBook b = decode_book(c.bytes, c.e);
+    EXPECT_EQ(b.bad_bytes, c.bad);
+    EXPECT_EQ(b.zero_bytes, c.zeros);
+    EXPECT_EQ(b.first_bad_offset, c.first_bad);
+  }
+}
+
+TEST(SourceEncodingNames, ParseAndShow) {
+  EXPECT_EQ(parse_source_encoding("auto"), SourceEncoding::automatic);
+  EXPECT_EQ(parse_source_encoding("GBK"), SourceEncoding::gbk);
+  EXPECT_EQ(parse_source_encoding("gb18030"), SourceEncoding::gb18030);
+  EXPECT_EQ(parse_source_encoding("Big5"), SourceEncoding::big5);
+  EXPECT_EQ(parse_source_encoding("utf-8"), SourceEncoding::utf8);
+  EXPECT_EQ(parse_source_encoding("UTF-16LE"), SourceEncoding::utf16le);
+  EXPECT_EQ(parse_source_encoding("utf-16be"), SourceEncoding::utf16be);
+  EXPECT_EQ(parse_source_encoding("latin1"), std::nullopt);
+  EXPECT_EQ(encoding_name(SourceEncoding::big5), "Big5");
+}
+
+}  // namespace
+}  // namespace filefg
