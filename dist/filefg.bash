@@ -3,12 +3,14 @@ _filefg() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local opts="--mark1 --mark2 --mark3 --match-case --no-number --open -q --quiet --suggest --auto --list --json -h --help --version"
+  local opts="--mark1 --mark2 --mark3 --match-case --no-number --source-encoding --open -q --quiet --suggest --auto --list --json -h --help --version"
 
   case $prev in
     --mark1) COMPREPLY=($(compgen -W '第%卷' -- "$cur")); return ;;
     --mark2) COMPREPLY=($(compgen -W '第%章' -- "$cur")); return ;;
     --mark3) COMPREPLY=($(compgen -W '第%部分//第%节//' -- "$cur")); return ;;
+    --source-encoding)
+      COMPREPLY=($(compgen -W 'auto gbk gb18030 big5 utf-8 utf-16le utf-16be' -- "$cur")); return ;;
   esac
 
   if [[ $cur == -* ]]; then
