@@ -9,17 +9,16 @@
 #include <string>
 
 #include "gbk.hpp"
-#include "iconv_text.hpp"
 #include "platform/cp936.hpp"
 #include "platform/gb18030.hpp"
 #include "source/loader.hpp"
+#include "text/utf8.hpp"
 
 namespace filefg {
 namespace {
 
 using namespace std::string_literals;
 using test::G;
-using test::iconv_text;
 
 std::string enc(char32_t cp) {
   std::string s;
@@ -67,8 +66,6 @@ TEST(EngineText, OtherCharactersTakeTheirGb18030Form) {
   for (const Case& c : cases) {
     if (cp936_encode(c.cp) != 0) continue;
     EXPECT_EQ(enc(c.cp), c.bytes) << std::hex << std::uint32_t(c.cp);
-    EXPECT_EQ(enc(c.cp), iconv_text("UTF-32LE", "GB18030",
-                                    std::string(reinterpret_cast<const char*>(&c.cp), 4)));
   }
 }
 
@@ -88,6 +85,52 @@ const std::string kBook =
     "VOLUME I Façade \xF0\x9F\x98\x80 Ève\n\xF0\xA0\x80\x80 and\xC2\xA0nbsp\n"
     "第二回 張翼德怒鞭督郵\n這是第二回的正文，他們說了很多話。\n";
 
+// The same texts in GB18030 and Big5, as iconv gives them.
+const std::string kBookGb18030 =
+    "\xB5\xDA\xD2\xBB\xBB\xD8\x20\xD1\xE7\xCC\xD2\x88\x40\xBA\xC0\x82\xDC\xC8"
+    "\xFD\xBD\x59\xC1\x78\x0A\xD4\x92\xD5\x66\xCC\xEC\xCF\xC2\xB4\xF3\x84\xDD"
+    "\xA3\xAC\xB7\xD6\xBE\xC3\xB1\xD8\xBA\xCF\xA3\xBF\xBA\xCF\xBE\xC3\xB1\xD8"
+    "\xB7\xD6\x3F\x0D\x0A\x56\x4F\x4C\x55\x4D\x45\x20\x49\x20\x46\x61\x81\x30"
+    "\x8A\x34\x61\x64\x65\x20\x94\x39\xFC\x36\x20\x81\x30\x87\x36\x76\x65\x0A"
+    "\x95\x32\x82\x36\x20\x61\x6E\x64\x81\x30\x84\x32\x6E\x62\x73\x70\x0A\xB5"
+    "\xDA\xB6\xFE\xBB\xD8\x20\x8F\x88\xD2\xED\xB5\xC2\xC5\xAD\xB1\xDE\xB6\xBD"
+    "\xE0\x5D\x0A\xDF\x40\xCA\xC7\xB5\xDA\xB6\xFE\xBB\xD8\xB5\xC4\xD5\xFD\xCE"
+    "\xC4\xA3\xAC\xCB\xFB\x82\x83\xD5\x66\xC1\xCB\xBA\xDC\xB6\xE0\xD4\x92\xA1"
+    "\xA3\x0A";
+const std::string kTraditionalBig5 =
+    "\xB2\xC4\xA4\x40\xA6\x5E\x20\xAE\x62\xAE\xE7\xB6\xE9\xBB\xA8\xB3\xC7\xA4"
+    "\x54\xB5\xB2\xB8\x71\x0A\xB8\xDC\xBB\xA1\xA4\xD1\xA4\x55\xA4\x6A\xB6\xD5"
+    "\xA1\x41\xA4\xC0\xA4\x5B\xA5\xB2\xA6\x58\xA1\x43\x0A";
+const std::string kLongerBig5 =
+    "\xB2\xC4\xA4\x40\xA6\x5E\x20\xAE\x62\xAE\xE7\xB6\xE9\xBB\xA8\xB3\xC7\xA4"
+    "\x54\xB5\xB2\xB8\x71\x0A\xB8\xDC\xBB\xA1\xA4\xD1\xA4\x55\xA4\x6A\xB6\xD5"
+    "\xA1\x41\xA4\xC0\xA4\x5B\xA5\xB2\xA6\x58\xA1\x41\xA6\x58\xA4\x5B\xA5\xB2"
+    "\xA4\xC0\xA1\x43\x0A\xB3\x6F\xAC\x4F\xB2\xC4\xA4\x47\xA6\x5E\xAA\xBA\xA5"
+    "\xBF\xA4\xE5\xA1\x41\xA5\x4C\xAD\xCC\xBB\xA1\xA4\x46\xAB\xDC\xA6\x68\xB8"
+    "\xDC\xA1\x43\xA7\xDA\xAD\xCC\xA4\x5D\xA4\xA3\xAA\xBE\xB9\x44\xA1\x43\x0A";
+
+// UTF-16 of a UTF-8 text.
+std::string utf16(std::string_view utf8, bool le) {
+  std::string out;
+  auto put = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += le ? std::string{lo, hi} : std::string{hi, lo};
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* e = p + utf8.size();
+  while (p < e) {
+    char32_t cp;
+    p += decode_utf8(p, e, cp);
+    if (cp >= 0x10000) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
+}
+
 struct DetectCase {
   const char* what;
   std::string bytes;
@@ -96,10 +139,6 @@ struct DetectCase {
 };
 
 std::vector<DetectCase> detect_cases() {
-  const std::string big5 =
-      iconv_text("UTF-8", "CP950",
-                 "第一回 宴桃園豪傑三結義\n話說天下大勢，分久必合，合久必分。\n"
-                 "這是第二回的正文，他們說了很多話。我們也不知道。\n");
   const std::string gbk =
       G("第一回 宴桃园豪杰三结义\n话说天下大势，分久必合，合久必分。\n"
         "这是第二回的正文，他们说了很多话。我们也不知道。\n");
@@ -119,11 +158,9 @@ std::vector<DetectCase> detect_cases() {
       {"UTF-8", kBook, SourceEncoding::utf8, 0},
       {"UTF-8 with one bad byte", with_bad, SourceEncoding::utf8, 0},
       {"GBK", gbk, SourceEncoding::gbk, 0},
-      {"GB18030 with four-byte characters", iconv_text("UTF-8", "GB18030", kBook),
-       SourceEncoding::gb18030, 0},
-      {"Big5", big5, SourceEncoding::big5, 0},
-      {"UTF-16 LE without a mark", iconv_text("UTF-8", "UTF-16LE", "chapter one\nline\n"),
-       SourceEncoding::utf16le, 0},
+      {"GB18030 with four-byte characters", kBookGb18030, SourceEncoding::gb18030, 0},
+      {"Big5", kLongerBig5, SourceEncoding::big5, 0},
+      {"UTF-16 LE without a mark", utf16("chapter one\nline\n", true), SourceEncoding::utf16le, 0},
   };
 }
 
@@ -153,9 +190,9 @@ TEST(Decoder, EveryEncodingGivesTheSameText) {
   const Case cases[] = {
       {SourceEncoding::utf8, kBook},
       {SourceEncoding::utf8, "\xEF\xBB\xBF" + kBook},
-      {SourceEncoding::gb18030, iconv_text("UTF-8", "GB18030", kBook)},
-      {SourceEncoding::utf16le, "\xFF\xFE" + iconv_text("UTF-8", "UTF-16LE", kBook)},
-      {SourceEncoding::utf16be, "\xFE\xFF" + iconv_text("UTF-8", "UTF-16BE", kBook)},
+      {SourceEncoding::gb18030, kBookGb18030},
+      {SourceEncoding::utf16le, "\xFF\xFE" + utf16(kBook, true)},
+      {SourceEncoding::utf16be, "\xFE\xFF" + utf16(kBook, false)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(encoding_name(c.e)));
@@ -169,23 +206,22 @@ TEST(Decoder, EveryEncodingGivesTheSameText) {
 
 TEST(Decoder, Big5ReadsAsItsCharacters) {
   const std::string text = "第一回 宴桃園豪傑三結義\n話說天下大勢，分久必合。\n";
-  const DecodedBook b = decode_book(iconv_text("UTF-8", "CP950", text), SourceEncoding::big5);
+  const DecodedBook b = decode_book(kTraditionalBig5, SourceEncoding::big5);
   EXPECT_EQ(b.text, utf8_to_engine(text));
   EXPECT_EQ(b.bad_bytes, 0u);
 }
 
 // Fed in blocks of any size, the decoder gives what it gives for the whole book.
 TEST(Decoder, BlockBoundariesChangeNothing) {
-  const std::string traditional = "第一回 宴桃園豪傑三結義\n話說天下大勢，分久必合。\n";
   const struct {
     SourceEncoding e;
     std::string bytes;
   } cases[] = {
       {SourceEncoding::utf8, kBook + "bad\xE4\xB8 \xFF end\xE4"},
-      {SourceEncoding::gb18030, iconv_text("UTF-8", "GB18030", kBook) + "\x81\x30"},
-      {SourceEncoding::big5, iconv_text("UTF-8", "CP950", traditional) + "\xA4"},
-      {SourceEncoding::utf16le, iconv_text("UTF-8", "UTF-16LE", kBook) + "\x3D\xD8"},
-      {SourceEncoding::utf16be, iconv_text("UTF-8", "UTF-16BE", kBook) + "\0"s},
+      {SourceEncoding::gb18030, kBookGb18030 + "\x81\x30"},
+      {SourceEncoding::big5, kTraditionalBig5 + "\xA4"},
+      {SourceEncoding::utf16le, utf16(kBook, true) + "\x3D\xD8"},
+      {SourceEncoding::utf16be, utf16(kBook, false) + "\0"s},
       {SourceEncoding::gbk, G("第一卷") + "\0\x81"s},
   };
   std::mt19937 rng(54936);
