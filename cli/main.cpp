@@ -234,10 +234,12 @@ int main(int argc, char** argv) {
   CliHost host(numbering, open, !quiet && big && isatty(fileno(stderr)));
   const filefg::RunResult r = filefg::run_split(in, host);
   host.finish();
-  if (r.bad_bytes > 0)
+  if (r.bad_bytes > 0 && r.first_bad_line > 0)
     std::fprintf(stderr,
                  "filefg: 警告：源文件有 %zu 个无效字节，已各换成 U+FFFD（第一个在第 %zu 行）\n",
                  r.bad_bytes, r.first_bad_line);
+  else if (r.bad_bytes > 0)
+    std::fprintf(stderr, "filefg: 警告：源文件有 %zu 个无效字节，已各换成 U+FFFD\n", r.bad_bytes);
   if (r.zero_bytes > 0) std::fprintf(stderr, "filefg: 警告：源文件含 %zu 个零字节\n", r.zero_bytes);
   if (r.status != filefg::RunStatus::done) return 1;
   if (r.headings == 0 && !marks_given && mode == Mode::split) filefg::cli::hint_marks(in.source);

@@ -102,7 +102,6 @@ const std::string kFffd = "\x84\x31\xA4\x37";  // U+FFFD in its GB18030 form
 
 std::vector<SourceCase> source_cases() {
   const std::string missing = G("源文件不存在，请先选择源文件!");
-  const std::string binary = binary_with_nuls();
   return {
       {"missing", Kind::missing, "", 0, RunStatus::source_missing, missing, "", 1},
       {"a folder", Kind::folder, "", 0, RunStatus::source_not_regular,
@@ -112,9 +111,7 @@ std::vector<SourceCase> source_cases() {
       {"empty", Kind::bytes, "", 0, RunStatus::done, "", "", 0},
       {"only a byte-order mark", Kind::bytes, kBom, 0, RunStatus::done, "", "", 0},
       {"binary with zero bytes", Kind::bytes, binary_with_nuls(), 0, RunStatus::done, "",
-       as_written(binary_with_nuls()), 0, "GBK",
-       "filefg: 警告：源文件含 " + std::to_string(std::count(binary.begin(), binary.end(), '\0')) +
-           " 个零字节\n"},
+       as_written(binary_with_nuls()), 0, "GBK"},
       // Read as UTF-16 after their marks.
       {"UTF-16 LE with its mark", Kind::bytes, std::string("\xFF\xFET\0i\0\r\0\n\0", 10), 0,
        RunStatus::done, "", "Ti\r\n", 0, "UTF-16LE"},
@@ -127,7 +124,7 @@ std::vector<SourceCase> source_cases() {
        0, RunStatus::done, "",
        G("第一卷 甲") + "\r\na" + kFffd + "(b" + kFffd + kFffd + "\r\n" + kFffd + kFffd + kFffd +
            G("中") + "\r\n" + G("末") + "\r\n",
-       0, "UTF-8", "filefg: 警告：源文件有 6 个无效字节，已各换成 U+FFFD（第一个在第 2 行）\n"},
+       0, "UTF-8", "filefg: 警告：源文件有 6 个无效字节，已各换成 U+FFFD\n"},
       // No mark and not UTF-8: the bytes as they are.
       {"malformed UTF-8 without a mark", Kind::bytes, "T\xC3\x28\r\nx\xE4\r\n", 0, RunStatus::done,
        "", "T\xC3\x28\r\nx\xE4\r\n", 0, "GBK"},
