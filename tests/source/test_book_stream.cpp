@@ -83,7 +83,8 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
     test::write_bytes(path, c.book);
 
     // The book read whole, as the loader and the line list take it.
-    std::string whole = decode_source(c.book);
+    const DecodedBook book = decode_book(c.book);
+    std::string whole = book.text;
     std::vector<unsigned char> want_heads;
     const std::vector<std::string_view> want = split_lines_replacing(whole, '?', ' ', &want_heads);
     std::size_t want_mark = BookSurvey::npos;
@@ -98,9 +99,7 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
     EXPECT_EQ(survey.bytes, c.book.size());
     EXPECT_EQ(survey.line_count, want.size());
     EXPECT_EQ(survey.preamble_end, want_mark);
-    EXPECT_EQ(survey.encoding != SourceEncoding::cp936,
-              c.book.rfind("\xEF\xBB\xBF", 0) == 0 ||
-                  isutf8(c.book.data(), static_cast<std::int64_t>(c.book.size())));
+    EXPECT_EQ(survey.encoding, book.encoding);
 
     Collected got;
     ASSERT_EQ(stream_book(*in, survey, got, ec), StreamStatus::ok);
