@@ -27,7 +27,9 @@ struct Collected : LineReceiver {
     lines.emplace_back(text);
     heads.push_back(head);
     // The bytes promised behind the view are there.
-    if (crlf) EXPECT_EQ(std::string_view(text.data() + text.size(), 2), "\r\n");
+    if (crlf) {
+      EXPECT_EQ(std::string_view(text.data() + text.size(), 2), "\r\n");
+    }
     return true;
   }
 };
