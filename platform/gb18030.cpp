@@ -1,5 +1,5 @@
-// Tables of the engine's text and of the GB18030 and Big5 readings, built once from the
-// platform's converters.
+// Tables of the engine's text and of the GB18030 and Big5 readings, built once: GB18030 from
+// the data the program carries (gb18030_data.inc), Big5 from the platform's converter.
 //
 // The engine's encode table starts from code page 936 (so a GBK book keeps its bytes) and
 // gives every character that code page lacks its GB18030 form. Where that form is a pair
@@ -10,6 +10,7 @@
 #include "platform/gb18030.hpp"
 
 #include <array>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,17 @@ constexpr std::uint32_t kSupplementaryBase = (0x90 - 0x81) * 12600;
 // The first four-byte form past U+10FFFF; GB18030 gives none of them a meaning.
 constexpr std::uint32_t kBeyondUnicode = kSupplementaryBase + 0x100000;
 
+struct FourRun {
+  std::uint32_t index;
+  char16_t cp;
+};
+struct PairRun {
+  std::uint32_t index;
+  char32_t cp;
+  std::uint32_t count;
+};
+#include "platform/gb18030_data.inc"
+
 struct Tables {
   // Engine form of each BMP code point: < 0x100 one byte, < 0x10000 a pair, else four bytes.
   std::array<std::uint32_t, 0x10000> enc{};
@@ -72,21 +84,16 @@ struct Tables {
         dec2[pair_index(l, t)] =
             cp936_decode_pair(static_cast<unsigned char>(l), static_cast<unsigned char>(t));
 
-    PlatformDecoder gb(LegacyCodePage::gb18030);
-    if (gb.ok()) {
-      for (unsigned l = 0x81; l <= 0xFE; ++l)
-        for (unsigned t = 0x40; t <= 0xFE; ++t) {
-          const char in[2] = {static_cast<char>(l), static_cast<char>(t)};
-          const char32_t u = gb.decode(in, 2);
-          gb2[pair_index(l, t)] = u;
-        }
-      for (std::uint32_t i = 0; i < kFourBmp; ++i) {
-        const std::uint32_t c = four_code(i);
-        const char in[4] = {static_cast<char>(c >> 24), static_cast<char>(c >> 16),
-                            static_cast<char>(c >> 8), static_cast<char>(c)};
-        const char32_t u = gb.decode(in, 4);
-        gb4[i] = u < 0x10000 ? static_cast<char16_t>(u) : 0;
-      }
+    // A GB18030 file's pairs are code page 936's but for the runs that GB18030 reads
+    // otherwise; its four-byte BMP forms come in runs of consecutive code points.
+    for (unsigned i = 0; i < kPairs; ++i) gb2[i] = dec2[i];
+    for (const PairRun& r : kPairRuns)
+      for (unsigned k = 0; k < r.count; ++k) gb2[r.index + k] = r.cp ? r.cp + k : 0;
+    for (std::size_t r = 0; r < std::size(kFourRuns); ++r) {
+      const std::uint32_t end = r + 1 < std::size(kFourRuns) ? kFourRuns[r + 1].index : kFourBmp;
+      for (std::uint32_t i = kFourRuns[r].index; i < end; ++i)
+        gb4[i] = kFourRuns[r].cp ? static_cast<char16_t>(kFourRuns[r].cp + (i - kFourRuns[r].index))
+                                 : char16_t{0};
     }
 
     // The GB18030 forms of what code page 936 lacks: four-byte forms, then pairs.

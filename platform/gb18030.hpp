@@ -4,8 +4,9 @@
 // 81..FE, trail 40..7E or 80..FE) or four bytes (81..FE, 30..39, 81..FE, 30..39).
 //
 // Also the readings of the two legacy code pages a book may come in besides code page
-// 936: GB18030 files and Big5 (code page 950) files. Every table is built once, from the
-// platform's converters (platform/codepage.hpp).
+// 936: GB18030 files and Big5 (code page 950) files. Every table is built once: the GB18030
+// ones from the data the program carries, the Big5 one from the platform's converter
+// (platform/codepage.hpp).
 #pragma once
 
 #include <cstddef>
