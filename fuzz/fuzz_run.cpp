@@ -176,11 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (it->is_regular_file()) ++files;
   }
 
-  // The lines the run works on: the loaded text up to its first NUL, "?" made blanks.
-  std::string text = filefg::decode_book(std::string(book)).text;
-  if (const std::size_t z = text.find('\0'); z != std::string::npos) text.resize(z);
-  for (char& c : text)
-    if (c == '?') c = ' ';
+  // The lines the run works on: the loaded text, every byte of it ("?" and zero bytes too).
+  const std::string text = filefg::decode_book(std::string(book)).text;
   std::string want;
   bool start_seen = false;
   for (const std::string& l : filefg::ref::split_lines(text)) {

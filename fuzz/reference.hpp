@@ -348,9 +348,8 @@ inline std::string fixnbsp(std::string_view in) {
 }
 
 // The line list: breaks at CR LF, lone CR and lone LF; no empty line for a break at the
-// very end; the first NUL ends the text.
+// very end; zero bytes are text.
 inline std::vector<std::string> split_lines(std::string_view text) {
-  if (const std::size_t z = text.find('\0'); z != std::string_view::npos) text = text.substr(0, z);
   std::vector<std::string> lines;
   std::string cur;
   bool open = false;

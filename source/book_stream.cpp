@@ -34,6 +34,14 @@ std::uint64_t checksum(const char* p, std::size_t n) noexcept {
   for (; i < n; ++i) a = (a ^ static_cast<unsigned char>(p[i])) * kMul;
   return a ^ (b * 0xC2B2AE3D27D4EB4Full);
 }
+std::size_t count_zeros(const char* p, std::size_t n) noexcept {
+  std::size_t c = 0;
+  for (const char* e = p + n;
+       (p = static_cast<const char*>(std::memchr(p, 0, static_cast<std::size_t>(e - p)))); ++p)
+    ++c;
+  return c;
+}
+
 // Line breaks in [p, p + n) as split_lines counts them: each LF, and each CR not followed
 // by LF. A CR at the very end is left for the caller, who knows the byte after it.
 std::size_t count_breaks(const unsigned char* p, std::size_t n) noexcept {
@@ -149,7 +157,6 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
   const auto* bytes = reinterpret_cast<const unsigned char*>(block.get());
   EncodingDetector detector;
   LineSurvey lines;
-  bool text_ended = false;
   // UTF-16 is known from the first block (its mark, or its zero bytes); its lines are
   // counted in its decoded text, every other encoding's in its bytes.
   std::unique_ptr<SourceDecoder> wide;
@@ -173,24 +180,17 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
       if (first == SourceEncoding::utf16le || first == SourceEncoding::utf16be)
         wide = std::make_unique<SourceDecoder>(first, bom);
     }
-    if (wide && !text_ended) {
+    if (wide) {
       decoded.clear();
       wide->feed(std::string_view(block.get(), n), decoded);
       if (n < kBookBlock) wide->finish(decoded);
-      std::size_t len = decoded.size();
-      if (const void* z = std::memchr(decoded.data(), 0, decoded.size())) {
-        len = static_cast<std::size_t>(static_cast<const char*>(z) - decoded.data());
-        text_ended = true;
-      }
-      lines.feed(reinterpret_cast<const unsigned char*>(decoded.data()), len);
-    } else if (!text_ended) {
-      // The text ends at its first NUL byte; the scan and the checksums go on to the end.
-      std::size_t len = n;
-      if (const void* z = std::memchr(bytes, 0, n)) {
-        len = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - bytes);
-        text_ended = true;
-      }
-      lines.feed(bytes, len);
+      lines.feed(reinterpret_cast<const unsigned char*>(decoded.data()), decoded.size());
+      survey.zero_bytes += count_zeros(decoded.data(), decoded.size());
+    } else {
+      // A zero byte is a character of the text like any other (every encoding but UTF-16
+      // has it only as itself).
+      lines.feed(bytes, n);
+      survey.zero_bytes += count_zeros(block.get(), n);
     }
     offset += n;
     if (n < kBookBlock) break;
@@ -238,9 +238,6 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
                          std::error_code& ec, StreamReport* report) {
   ec.clear();
   const std::unique_ptr<BlockDecoder> decoder = make_block_decoder(survey.encoding, survey.bom);
-  // The UTF-16 text has zero bytes in every ASCII character: its end is not a zero byte.
-  const bool wide =
-      survey.encoding == SourceEncoding::utf16le || survey.encoding == SourceEncoding::utf16be;
   struct Report {
     StreamReport* to;
     const BlockDecoder* from;
@@ -275,12 +272,8 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
       return StreamStatus::changed;
     offset += n;
 
-    std::size_t len = n;
-    bool last = offset == survey.bytes;
-    if (const void* z = wide ? nullptr : std::memchr(dst, 0, n)) {
-      len = static_cast<std::size_t>(static_cast<const char*>(z) - dst);
-      last = true;
-    }
+    const std::size_t len = n;
+    const bool last = offset == survey.bytes;
     if (last) {
       // Nothing more is read: the file must still be the one the survey saw.
       const FileStamp now = in.stamp(ec);
@@ -297,7 +290,7 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
     char* const begin = text.data();
     char* const end = begin + text.size();
     char* const cut = last ? end : cut_point(begin, end, begin + carried);
-    split_range_replacing(begin, cut, '?', ' ', lines, heads);
+    split_range_replacing(begin, cut, '\0', '\0', lines, heads);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string_view l = lines[i];
       const char* after = l.data() + l.size();

@@ -29,7 +29,8 @@ struct BookSurvey {
   std::uint64_t bytes = 0;                        // bytes read
   SourceEncoding encoding = SourceEncoding::gbk;  // GBK: taken byte for byte
   std::size_t bom = 0;                            // bytes of a byte-order mark to skip
-  std::size_t line_count = 0;  // lines up to the first NUL byte, as split_lines counts them
+  std::size_t line_count = 0;  // lines, as split_lines counts them
+  std::size_t zero_bytes = 0;  // zero bytes of the text (of the decoded text for UTF-16)
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::size_t preamble_end = npos;    // index of the first line holding "////", or npos
   std::vector<std::uint64_t> checks;  // one checksum per block
@@ -73,13 +74,14 @@ struct StreamReport {
 class LineReceiver {
  public:
   virtual ~LineReceiver() = default;
-  // One line of the book, in code page 936 with every "?" made a blank; head is its first
-  // byte once trimmed (0 for a line of blanks); crlf tells that the two bytes behind the
+  // One line of the book, in the engine's text, as it stands (every "?" and zero byte
+  // kept); head is its first byte once trimmed, "?" taken for a blank (0 for a line of
+  // blanks); crlf tells that the two bytes behind the
   // view are CR LF. The view lives until the next call. False ends the pass.
   virtual bool line(std::string_view text, unsigned char head, bool crlf) = 0;
 };
 
-// The second pass: every line of the book up to its first NUL byte, in order. Returns ok
+// The second pass: every line of the book, in order. Returns ok
 // when the receiver stopped the pass, too.
 StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
                          std::error_code& ec, StreamReport* report = nullptr);

@@ -156,9 +156,8 @@ class Run {
       return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), made));
 
     // The second pass: the lines go to the heading state machine as they are read, and
-    // each piece to its file as soon as its name is final. Every "?" has become a blank on
-    // the way: no "?" is left in any piece, title or name (a "?" byte is never part of a
-    // double-byte character). The text ends at its first zero byte.
+    // each piece to its file as soon as its name is final. The pieces keep every byte of
+    // their lines ("?" and zero bytes too); titles and names read "?" as a blank.
     DiskSink sink(fs_, std::filesystem::path(partial_.native() + sep()), {}, result_.output_folder);
     const Marks marks{in_.mark1, in_.mark2, in_.mark3, in_.match_case};
     StreamSplitter splitter(marks, host_, sink, survey.line_count, survey.preamble_end);
@@ -173,7 +172,7 @@ class Run {
     StreamReport report;
     const StreamStatus streamed = stream_book(*book, survey, feed, ec, &report);
     result_.bad_bytes = report.bad_bytes;
-    result_.zero_bytes = report.zero_bytes;
+    result_.zero_bytes = survey.zero_bytes;
     switch (streamed) {
       case StreamStatus::ok:
         break;

@@ -30,12 +30,31 @@ bool reads_contents(std::string_view t) {
   return u == lit::kMulu;
 }
 
-// A title of the run: a copy of the raw heading line until it is cleaned for a name; from
-// then on its cleaned text. The line it came from does not outlive its block.
+// Where a line is read as a heading or a title, every "?" is a blank (and so is a zero
+// byte, which a name never holds); the pieces keep the line as it is.
+inline bool blank_in_title(char c) noexcept {
+  return c == '?' || c == '\0';
+}
+
+// The line as the marks read it: `raw` itself, or its copy in `scratch` with every "?" made a
+// blank when it holds one.
+std::string_view as_read(std::string_view raw, std::string& scratch) {
+  if (raw.find('?') == std::string_view::npos) return raw;
+  scratch.assign(raw);
+  for (char& c : scratch)
+    if (c == '?') c = ' ';
+  return scratch;
+}
+
+// A title of the run: a copy of the heading line, "?" and zero bytes made blanks, until it
+// is cleaned for a name; from then on its cleaned text. The line it came from does not
+// outlive its block.
 class Title {
  public:
   Title& operator=(std::string_view raw) {
     text_.assign(raw);
+    for (char& c : text_)
+      if (blank_in_title(c)) c = ' ';
     return *this;
   }
   std::string_view view() const { return text_; }
@@ -207,7 +226,7 @@ class StreamSplitter::Machine {
     // Most lines of a book are turned away by their first byte before any mark is tried.
     bool heading = false;
     if (head < 0 || heading_starts_[static_cast<unsigned char>(head)]) {
-      const std::string_view t = trim(raw);
+      const std::string_view t = trim(as_read(raw, scratch_));
       if (!t.empty() && heading_starts_[static_cast<unsigned char>(t[0])]) {
         if (mark1_.matches(t)) {
           if (!close_piece(i)) return false;
@@ -323,8 +342,9 @@ class StreamSplitter::Machine {
   Title piece_title_;
   Title volume_;
   Title chapter_;
-  HeldLines held_;      // lines of the piece whose name is not final yet
-  std::string target_;  // the path of the last piece written
+  HeldLines held_;       // lines of the piece whose name is not final yet
+  std::string scratch_;  // a line with "?" as the marks read it
+  std::string target_;   // the path of the last piece written
   int level_ = 0;
   std::size_t count_ = 0;  // body lines since the heading of the current piece
   std::size_t index_ = 0;  // of the next line

@@ -14,24 +14,22 @@ namespace filefg {
 
 namespace {
 
-// Finds the first byte in [p, end) that is CR, LF, NUL or `from`, or end. Books are mostly
+// Finds the first byte in [p, end) that is CR, LF or `from`, or end. Books are mostly
 // text with a break every hundred bytes or so: looking at sixteen (or, where the processor
 // has AVX2, thirty-two) bytes at a time for any of them beats a memchr call per byte kind
 // and line.
 inline const char* find_special_tail(const char* p, const char* end, char from) noexcept {
-  while (p < end && *p != '\n' && *p != '\r' && *p != '\0' && *p != from) ++p;
+  while (p < end && *p != '\n' && *p != '\r' && *p != from) ++p;
   return p;
 }
 
 #if defined(__SSE2__)
 inline const char* find_special_sse2(const char* p, const char* end, char from) noexcept {
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(),
-                other = _mm_set1_epi8(from);
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), other = _mm_set1_epi8(from);
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, other)));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_cmpeq_epi8(v, other));
     if (const int mask = _mm_movemask_epi8(hit))
       return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
@@ -45,12 +43,12 @@ inline const char* find_special_sse2(const char* p, const char* end, char from) 
 __attribute__((target("avx2"))) const char* find_special_avx2(const char* p, const char* end,
                                                               char from) noexcept {
   const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
-                nul = _mm256_setzero_si256(), other = _mm256_set1_epi8(from);
+                other = _mm256_set1_epi8(from);
   while (end - p >= 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hit =
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, other)));
+                        _mm256_cmpeq_epi8(v, other));
     if (const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)))
       return p + __builtin_ctz(mask);
     p += 32;
@@ -73,9 +71,10 @@ FindSpecial pick_find_special() noexcept {
 #endif
 }
 
-// The first byte of the line [b, e) once trimmed, or 0 when nothing is left.
+// The first byte of the line [b, e) once trimmed, or 0 when nothing is left. A "?" counts
+// as a blank: a title reads it as one.
 inline unsigned char head_of(const char* b, const char* e) noexcept {
-  while (b < e && static_cast<unsigned char>(*b) <= 0x20) ++b;
+  while (b < e && (static_cast<unsigned char>(*b) <= 0x20 || *b == '?')) ++b;
   return b < e ? static_cast<unsigned char>(*b) : 0;
 }
 
@@ -89,8 +88,8 @@ void split(char* p, char* const end, bool replace, char from, char to,
   // regrowth without holding much spare room.
   lines.reserve(lines.size() + static_cast<std::size_t>(end - p) / 32 + 1);
   const auto find = pick_find_special();
-  // Without replacing, `from` is NUL itself, so only breaks and NUL stop the scan.
-  if (!replace) from = '\0';
+  // Without replacing, `from` is LF itself, so only breaks stop the scan.
+  if (!replace) from = '\n';
   char* line = p;
   while (true) {
     char* q = const_cast<char*>(find(p, end, from));
@@ -99,8 +98,8 @@ void split(char* p, char* const end, bool replace, char from, char to,
       p = q + 1;
       continue;
     }
-    // The end of the text or its first NUL: a last line without a break, if any.
-    if (q == end || *q == '\0') {
+    // The end of the text: a last line without a break, if any. Zero bytes are text.
+    if (q == end) {
       if (q > line) add(line, q);
       break;
     }

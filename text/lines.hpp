@@ -9,14 +9,14 @@
 namespace filefg {
 
 // Breaks text at CR LF, at a lone CR and at a lone LF. A break at the very end adds no
-// empty line, and the first NUL byte ends the text. The views point into `text`.
+// empty line; zero bytes are kept in their lines. The views point into `text`.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-// split_lines over a text that is changed on the way: every `from` byte before the first
-// NUL becomes `to` (never a line break). One pass over the bytes instead of two. When heads
-// is given, it receives for each line the first byte of the line trimmed (0 for a line of
-// blanks), taken while the line is still in the cache, so that a caller can sort lines by
-// their first byte later without reading the text again.
+// split_lines over a text that is changed on the way: every `from` byte becomes `to` (never
+// a line break; a `from` of NUL changes nothing). One pass over the bytes instead of two.
+// When heads is given, it receives for each line the first byte of the line trimmed, "?"
+// taken for a blank (0 for a line of blanks), taken while the line is still in the cache,
+// so that a caller can sort lines by their first byte later without reading the text again.
 std::vector<std::string_view> split_lines_replacing(std::string& text, char from, char to,
                                                     std::vector<unsigned char>* heads = nullptr);
 

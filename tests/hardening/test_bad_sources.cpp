@@ -41,9 +41,8 @@ Cli run_cli(const fs::path& logs, const std::string& source,
   return test::run_filefg(logs, options);
 }
 
-// The lines of a text up to its first zero byte, "?" made blanks, each followed by CR LF.
-std::string as_written(std::string text) {
-  text = text.substr(0, text.find('\0'));
+// The lines of a text, every byte kept ("?" and zero bytes too), each followed by CR LF.
+std::string as_written(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -51,7 +50,7 @@ std::string as_written(std::string text) {
       out += "\r\n";
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else {
-      out += c == '?' ? ' ' : c;
+      out += c;
     }
   }
   if (!text.empty() && text.back() != '\r' && text.back() != '\n') out += "\r\n";
@@ -59,7 +58,8 @@ std::string as_written(std::string text) {
 }
 
 // Random bytes behind a first line that names the piece; the first zero byte comes at
-// 2000, more follow. The line breaks keep every line far below any name-length limit.
+// 2000, more follow, and the text goes on behind every one of them. The line breaks keep every line
+// far below any name-length limit.
 std::string binary_with_nuls() {
   std::mt19937 rng(20240607);
   std::string s = G("第") + "bin\r\n";
@@ -71,6 +71,10 @@ std::string binary_with_nuls() {
   }
   s[2000] = '\0';
   return s;
+}
+
+std::size_t zero_count(const std::string& s) {
+  return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\0'));
 }
 
 enum class Kind { bytes, missing, folder };
@@ -111,7 +115,8 @@ std::vector<SourceCase> source_cases() {
       {"empty", Kind::bytes, "", 0, RunStatus::done, "", "", 0},
       {"only a byte-order mark", Kind::bytes, kBom, 0, RunStatus::done, "", "", 0},
       {"binary with zero bytes", Kind::bytes, binary_with_nuls(), 0, RunStatus::done, "",
-       as_written(binary_with_nuls()), 0, "GBK"},
+       as_written(binary_with_nuls()), 0, "GBK",
+       "filefg: 警告：源文件含 " + std::to_string(zero_count(binary_with_nuls())) + " 个零字节\n"},
       // Read as UTF-16 after their marks.
       {"UTF-16 LE with its mark", Kind::bytes, std::string("\xFF\xFET\0i\0\r\0\n\0", 10), 0,
        RunStatus::done, "", "Ti\r\n", 0, "UTF-16LE"},

@@ -14,6 +14,7 @@
 #include "hosts.hpp"
 #include "platform/cp936.hpp"
 #include "platform/fs.hpp"
+#include "source/encoding.hpp"
 #include "source/loader.hpp"
 #include "source/util_utf8.hpp"
 #include "split/run.hpp"
@@ -75,12 +76,6 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   return out;
 }
 
-std::string with_blanks(std::string s) {
-  for (char& c : s)
-    if (c == '?') c = ' ';
-  return s;
-}
-
 RunInputs inputs(const fs::path& source, BookGen& g, RecordingFs* rfs) {
   RunInputs in;
   in.source = source;
@@ -103,12 +98,12 @@ TEST(RunProperties, FilesHoldEveryLineInBookOrder) {
     std::vector<std::string> want_lines;  // what the run must hold, in code page 936
     if (encoding == 0) {
       bytes = gbk;
-      const bool taken_as_utf8 = isutf8(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-      for (const auto& l : lines)
-        want_lines.push_back(taken_as_utf8 ? utf8_to_ansi(fixnbsp(l)) : l);
+      // GBK bytes that happen to read as UTF-8 are taken for it.
+      const bool taken_as_utf8 = detect_encoding(bytes).encoding == SourceEncoding::utf8;
+      for (const auto& l : lines) want_lines.push_back(taken_as_utf8 ? utf8_to_engine(l) : l);
     } else {
       bytes = (encoding == 2 ? "\xEF\xBB\xBF" : "") + ansi_to_utf8(gbk);
-      for (const auto& l : lines) want_lines.push_back(utf8_to_ansi(ansi_to_utf8(l)));
+      for (const auto& l : lines) want_lines.push_back(utf8_to_engine(ansi_to_utf8(l)));
     }
     std::string want;
     bool start_seen = false;
@@ -117,7 +112,7 @@ TEST(RunProperties, FilesHoldEveryLineInBookOrder) {
         start_seen = true;
         continue;
       }
-      want += with_blanks(l) + "\r\n";
+      want += l + "\r\n";
     }
 
     TempDir dir;

@@ -2,6 +2,7 @@
 // whole, whatever falls on a block's edge, and a book changed between the passes is told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -65,7 +66,8 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
       {"lone CR at the edge", book_around_edge("", "a\rb", 2)},
       {"double-byte character cut", book_around_edge("", "\xB5\xDA", 1)},
       {"line over three blocks", book_around_edge("", std::string(kBookBlock * 2 + 7, 'y'), 5)},
-      {"NUL behind the edge", book_around_edge("", std::string("ab\0cd", 5), 1)},
+      {"zero byte behind the edge", book_around_edge("", std::string("ab\0cd", 5), 1)},
+      {"zero byte just before the edge", book_around_edge("", std::string("a\0\r\nb", 5), 2)},
       {"mark line cut", book_around_edge("", "////", 2)},
       {"question marks", book_around_edge("????\r\n", "a?b", 1)},
       {"UTF-8 character cut", utf8_book_around_edge("", "\xE5\x85\xB3", 1)},
@@ -84,11 +86,12 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
     const auto path = dir / "book.txt";
     test::write_bytes(path, c.book);
 
-    // The book read whole, as the loader and the line list take it.
+    // The book read whole, as the loader and the line list take it, every byte kept.
     const DecodedBook book = decode_book(c.book);
     std::string whole = book.text;
     std::vector<unsigned char> want_heads;
-    const std::vector<std::string_view> want = split_lines_replacing(whole, '?', ' ', &want_heads);
+    const std::vector<std::string_view> want =
+        split_lines_replacing(whole, '\0', '\0', &want_heads);
     std::size_t want_mark = BookSurvey::npos;
     for (std::size_t i = 0; i < want.size() && want_mark == BookSurvey::npos; ++i)
       if (want[i].find("////") != std::string_view::npos) want_mark = i;
@@ -102,6 +105,8 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
     EXPECT_EQ(survey.line_count, want.size());
     EXPECT_EQ(survey.preamble_end, want_mark);
     EXPECT_EQ(survey.encoding, book.encoding);
+    EXPECT_EQ(survey.zero_bytes,
+              static_cast<std::size_t>(std::count(book.text.begin(), book.text.end(), '\0')));
 
     Collected got;
     ASSERT_EQ(stream_book(*in, survey, got, ec), StreamStatus::ok);

@@ -96,7 +96,7 @@ TEST(Run, UTF8BookIsWrittenInGBK) {
   ASSERT_EQ(r.status, RunStatus::done);
   const std::map<std::string, std::string> want = {
       {"书.txt", crlf({"书"})},
-      {"第一卷 甲.txt", crlf({"第一卷 甲", "正文 一", "正文二"})},  // "?" became a blank
+      {"第一卷 甲.txt", crlf({"第一卷 甲", "正文?一", "正文二"})},
   };
   EXPECT_EQ(test::read_tree(r.output_folder), want);
 }
@@ -150,8 +150,9 @@ TEST(Run, EveryLineEndsWithCRLFWhateverTheBookUses) {
       {"CR LF throughout", "a\r\nb\r\n", "a\r\nb\r\n"},
       {"no break after the last line", "a\r\nb", "a\r\nb\r\n"},
       {"mixed breaks", "a\r\nb\nc\rd\r\n", "a\r\nb\r\nc\r\nd\r\n"},
-      {"a NUL ends the book", "a\r\nb\r\n\0c\r\n"s, "a\r\nb\r\n"},
-      {"a NUL right after a line", "a\r\nb\0\r\n"s, "a\r\nb\r\n"},
+      {"a zero byte is kept and the book goes on", "a\r\nb\r\n\0c\r\n"s, "a\r\nb\r\n\0c\r\n"s},
+      {"a zero byte right after a line", "a\r\nb\0\r\n"s, "a\r\nb\0\r\n"s},
+      {"a zero byte at the very end", "a\0"s, "a\0\r\n"s},
   };
   for (const auto& c : cases) {
     TempDir dir;

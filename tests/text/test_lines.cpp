@@ -1,4 +1,4 @@
-// The line list: where lines break, the final break, the first NUL, and joining with CR LF.
+// The line list: where lines break, the final break, zero bytes, and joining with CR LF.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,13 +33,13 @@ TEST(SplitLines, Table) {
       {"a final break adds no line", "a\n", {"a"}},
       {"only a break", "\r\n", {""}},
       {"empty text", "", {}},
-      {"the first NUL ends the text", "a\nb\0c\nd"s, {"a", "b"}},
-      {"NUL first", "\0a"s, {}},
+      {"a zero byte does not end the text", "a\nb\0c\nd"s, {"a", "b\0c"s, "d"}},
+      {"zero byte first", "\0a"s, {"\0a"s}},
       {"no break at all", "abc", {"abc"}},
       {"breaks at every offset of a sixteen-byte step",
        std::string(15, 'a') + "\r\n" + std::string(16, 'b') + "\n" + std::string(17, 'c') + "\r",
        {std::string(15, 'a'), std::string(16, 'b'), std::string(17, 'c')}},
-      {"a NUL after a break", "a\n\0b"s, {"a"}},
+      {"a zero byte is text", "a\n\0b\0\r\n\0"s, {"a", "\0b\0"s, "\0"s}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(split(c.text), c.lines) << c.what;
@@ -57,7 +57,7 @@ TEST(SplitLines, ReplacingOnTheWay) {
     Lines lines;
   } cases[] = {
       {"every ? becomes a blank", "a?b\r\n??\n?", {"a b", "  ", " "}},
-      {"after the first NUL nothing counts", "?\0?"s, {" "}},
+      {"zero bytes are kept, and the text goes on behind them", "?\0?"s, {" \0 "s}},
       {"long lines, past the sixteen-byte steps",
        std::string(40, 'x') + "?" + std::string(20, 'y') + "\r\n" + std::string(33, '?'),
        {std::string(40, 'x') + " " + std::string(20, 'y'), std::string(33, ' ')}},
@@ -70,12 +70,18 @@ TEST(SplitLines, ReplacingOnTheWay) {
 }
 
 TEST(SplitLines, HeadsAreTheFirstBytesOfTheTrimmedLines) {
-  std::string text = "  abc\r\n\n \t \n\t?x\n\xB5\xDA\r?";
-  std::vector<unsigned char> heads;
-  const auto lines = split_lines_replacing(text, '?', ' ', &heads);
-  ASSERT_EQ(lines.size(), 6u);
-  // A "?" made a blank no longer starts the line; a line of blanks has no first byte.
-  EXPECT_EQ(heads, (std::vector<unsigned char>{'a', 0, 0, 'x', 0xB5, 0}));
+  // Whether the "?" are made blanks or kept, a "?" never starts the line as its first byte
+  // (a title reads it as a blank); a line of blanks has no first byte.
+  for (const char from : {'?', '\0'}) {
+    SCOPED_TRACE(from == '?' ? "replacing" : "keeping");
+    const std::string original = "  abc\r\n\n \t \n\t?x\n\xB5\xDA\r?\n\0?\0y"s;
+    std::string text = original;
+    std::vector<unsigned char> heads;
+    const auto lines = split_lines_replacing(text, from, ' ', &heads);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(heads, (std::vector<unsigned char>{'a', 0, 0, 'x', 0xB5, 0, 'y'}));
+    EXPECT_EQ(text == original, from == '\0');
+  }
 }
 
 TEST(SplitLines, ManyCRsAndLFsStayLinear) {
