@@ -87,16 +87,23 @@ TEST(Run, WorkedRunWithTheRuleListNumbered) {
   EXPECT_EQ(test::read_tree(r.output_folder), want);
 }
 
+// Every "?" and zero byte stays in the pieces, heading lines too; a title reads both as
+// blanks, so the names are what they were when the text lost them.
 TEST(Run, UTF8BookIsWrittenInGBK) {
   TempDir dir;
   const auto source = dir / "书.txt";
-  test::write_bytes(source, "\xEF\xBB\xBF书\n////\n第一卷 甲\n正文?一\n正文二\n");
+  test::write_bytes(source,
+                    "\xEF\xBB\xBF书\n////\n第一卷 甲\n正文?一\n正文二\n第二卷 乙?丙\n?\n"
+                    "a\n第三卷 丁\0戊\nb\0\nc\n"s);
   RecordingHost host;
   const RunResult r = run_split(inputs(source), host);
   ASSERT_EQ(r.status, RunStatus::done);
+  EXPECT_EQ(r.zero_bytes, 2u);
   const std::map<std::string, std::string> want = {
       {"书.txt", crlf({"书"})},
       {"第一卷 甲.txt", crlf({"第一卷 甲", "正文?一", "正文二"})},
+      {"第二卷 乙 丙.txt", crlf({"第二卷 乙?丙", "?", "a"})},
+      {"第三卷 丁 戊.txt", G("第三卷 丁") + "\0"s + G("戊") + "\r\nb\0\r\nc\r\n"s},
   };
   EXPECT_EQ(test::read_tree(r.output_folder), want);
 }
