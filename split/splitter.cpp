@@ -36,16 +36,6 @@ inline bool blank_in_title(char c) noexcept {
   return c == '?' || c == '\0';
 }
 
-// The line as the marks read it: `raw` itself, or its copy in `scratch` with every "?" made a
-// blank when it holds one.
-std::string_view as_read(std::string_view raw, std::string& scratch) {
-  if (raw.find('?') == std::string_view::npos) return raw;
-  scratch.assign(raw);
-  for (char& c : scratch)
-    if (c == '?') c = ' ';
-  return scratch;
-}
-
 // A title of the run: a copy of the heading line, "?" and zero bytes made blanks, until it
 // is cleaned for a name; from then on its cleaned text. The line it came from does not
 // outlive its block.
@@ -226,7 +216,7 @@ class StreamSplitter::Machine {
     // Most lines of a book are turned away by their first byte before any mark is tried.
     bool heading = false;
     if (head < 0 || heading_starts_[static_cast<unsigned char>(head)]) {
-      const std::string_view t = trim(as_read(raw, scratch_));
+      const std::string_view t = trim(questions_as_blanks(raw, scratch_));
       if (!t.empty() && heading_starts_[static_cast<unsigned char>(t[0])]) {
         if (mark1_.matches(t)) {
           if (!close_piece(i)) return false;

@@ -148,8 +148,9 @@ BookSuggestion suggest_for_book(const std::filesystem::path& source, FileSystem&
     HeadingLineStore store;
     std::size_t index = 0;
     std::size_t preamble_end = kNone;
+    std::string scratch;
     bool line(std::string_view text, unsigned char, bool) override {
-      store.offer(index, text, index == preamble_end);
+      store.offer(index, questions_as_blanks(text, scratch), index == preamble_end);
       ++index;
       return true;
     }
@@ -184,6 +185,7 @@ MarkHits find_mark_hits(const std::filesystem::path& source, FileSystem& fs, con
     const RuleList m3;
     MarkHits& hits;
     bool all = false;  // every mark has taken a line: the rest need not be read
+    std::string scratch;
     Look(const Marks& m, MarkHits& h)
         : m1(m.mark1, m.match_case), m2(m.mark2, m.match_case), m3(m.mark3, m.match_case), hits(h) {
       hits.mark2 = m.mark2.empty();
@@ -191,7 +193,7 @@ MarkHits find_mark_hits(const std::filesystem::path& source, FileSystem& fs, con
     }
     bool line(std::string_view text, unsigned char head, bool) override {
       if (!head) return true;
-      const std::string_view t = trim(text);
+      const std::string_view t = trim(questions_as_blanks(text, scratch));
       hits.mark1 = hits.mark1 || m1.matches(t);
       hits.mark2 = hits.mark2 || m2.matches(t);
       hits.mark3 = hits.mark3 || m3.matches(t);

@@ -11,6 +11,14 @@ std::string to_lower_ascii(std::string_view s) {
   return out;
 }
 
+std::string_view questions_as_blanks(std::string_view line, std::string& scratch) {
+  if (line.find('?') == std::string_view::npos) return line;
+  scratch.assign(line);
+  for (char& c : scratch)
+    if (c == '?') c = ' ';
+  return scratch;
+}
+
 std::size_t find_plain(std::string_view text, std::string_view needle) noexcept {
   if (text.empty() || needle.empty()) return 0;
   std::size_t p = text.find(needle);

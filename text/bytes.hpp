@@ -35,6 +35,10 @@ inline std::string_view trim(std::string_view s) noexcept {
 }
 std::string to_lower_ascii(std::string_view s);
 
+// The line as marks and titles read it: every "?" a blank (a "?" byte is never part of a
+// longer character). `line` itself when it holds none, else its copy made in `scratch`.
+std::string_view questions_as_blanks(std::string_view line, std::string& scratch);
+
 // Length in bytes of the character that starts at s[i]: 2 for a lead byte followed by a
 // trail byte, otherwise 1.
 inline std::size_t char_len(std::string_view s, std::size_t i) noexcept {
