@@ -16,24 +16,40 @@ namespace filefg {
 
 namespace {
 
-// A checksum of one block, two independent lanes of eight bytes so that the multiplies
-// overlap. It only has to tell a block that was rewritten from the one read before.
+// A checksum of one block: it only has to tell a block that was rewritten from the one
+// read before, at the speed of reading memory. Fletcher's sums over 64-bit words, in four
+// lanes: the first sum changes with any changed word, the second with words that moved.
 std::uint64_t checksum(const char* p, std::size_t n) noexcept {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  std::uint64_t a = 0x243F6A8885A308D3ull ^ n, b = 0x13198A2E03707344ull;
   std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    std::uint64_t x, y;
-    std::memcpy(&x, p + i, 8);
-    std::memcpy(&y, p + i + 8, 8);
-    a = (a ^ x) * kMul;
-    b = (b ^ y) * kMul;
-    a ^= a >> 29;
-    b ^= b >> 29;
+  std::uint64_t a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+#if defined(__SSE2__)
+  __m128i a0 = _mm_setzero_si128(), a1 = a0, b0 = a0, b1 = a0;
+  for (; i + 32 <= n; i += 32) {
+    a0 = _mm_add_epi64(a0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    a1 = _mm_add_epi64(a1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)));
+    b0 = _mm_add_epi64(b0, a0);
+    b1 = _mm_add_epi64(b1, a1);
   }
-  for (; i < n; ++i) a = (a ^ static_cast<unsigned char>(p[i])) * kMul;
-  return a ^ (b * 0xC2B2AE3D27D4EB4Full);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(a), a0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 2), a1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(b), b0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 2), b1);
+#else
+  for (; i + 32 <= n; i += 32)
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t x;
+      std::memcpy(&x, p + i + 8 * k, 8);
+      a[k] += x;
+      b[k] += a[k];
+    }
+#endif
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = 0x243F6A8885A308D3ull ^ n;
+  for (int k = 0; k < 4; ++k) h = ((h ^ a[k]) * kMul ^ b[k]) * kMul;
+  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * kMul;
+  return h ^ (h >> 29);
 }
+
 std::size_t count_zeros(const char* p, std::size_t n) noexcept {
   std::size_t c = 0;
   for (const char* e = p + n;
@@ -49,15 +65,23 @@ std::size_t count_breaks(const unsigned char* p, std::size_t n) noexcept {
   std::size_t c = 0;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time, each against the byte behind it.
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; i + 17 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(v, cr));
-    const auto mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), lone_cr)));
-    c += static_cast<std::size_t>(__builtin_popcount(mask));
+  // Sixteen bytes at a time, each against the byte behind it. Each lane counts its breaks
+  // in a byte, summed before it can overflow: no population count is needed (without a
+  // POPCNT target it would be a call per step).
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+  while (i + 17 <= n) {
+    // Steps that read no further than p[n - 1]: each needs 17 bytes from i.
+    const std::size_t steps = std::min<std::size_t>(255, (n - 1 - i) / 16);
+    __m128i lanes = zero;
+    for (std::size_t k = 0; k < steps; ++k, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(v, cr));
+      lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(v, lf), lone_cr));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    c += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
   }
 #endif
   for (; i + 1 < n; ++i)
@@ -75,6 +99,7 @@ class LineSurvey {
       pending_cr_ = false;
     }
     if (preamble_ == BookSurvey::npos) find_mark(p, n);
+    measure(p, n);
     breaks_ += count_breaks(p, n);
     pending_cr_ = p[n - 1] == '\r';
     in_line_ = p[n - 1] != '\n' && p[n - 1] != '\r';
@@ -84,8 +109,27 @@ class LineSurvey {
   }
   std::size_t line_count() const noexcept { return breaks_ + pending_cr_ + in_line_; }
   std::size_t preamble_end() const noexcept { return preamble_; }
+  // The last line counts too: in a book without a break it is the whole book.
+  std::uint64_t long_line() const noexcept { return std::max(long_, run_); }
 
  private:
+  // The line that runs into this block from the ones before: its bytes up to the first
+  // break here, or on through the whole block.
+  void measure(const unsigned char* p, std::size_t n) noexcept {
+    const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', n));
+    const std::size_t upto = lf ? static_cast<std::size_t>(lf - p) : n;
+    const auto* cr = static_cast<const unsigned char*>(std::memchr(p, '\r', upto));
+    const std::size_t first = cr ? static_cast<std::size_t>(cr - p) : upto;
+    if (first == n) {
+      run_ += n;
+      return;
+    }
+    if (run_ > 0) long_ = std::max(long_, run_ + first);
+    std::size_t last = n;
+    while (last > 0 && p[last - 1] != '\n' && p[last - 1] != '\r') --last;
+    run_ = n - last;
+  }
+
   void find_mark(const unsigned char* p, std::size_t n) {
     // Slashes at the end of the block before and at the start of this one: they stand
     // behind every break of the block before.
@@ -107,6 +151,8 @@ class LineSurvey {
   bool in_line_ = false;
   std::size_t tail_slashes_ = 0;
   std::size_t preamble_ = BookSurvey::npos;
+  std::uint64_t run_ = 0;   // bytes since the last break, when that lies in an earlier block
+  std::uint64_t long_ = 0;  // the longest such line so far
 };
 
 // The last place in [b, e) where a line may be cut: just behind its last break. A CR at
@@ -207,6 +253,7 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
   }
   survey.line_count = lines.line_count();
   survey.preamble_end = lines.preamble_end();
+  survey.long_line = lines.long_line();
   return StreamStatus::ok;
 }
 
@@ -253,6 +300,12 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
   std::size_t carried = 0;
   std::vector<std::string_view> lines;
   std::vector<unsigned char> heads;
+  // Room for the longest line the survey saw and a block behind it, made once: a line of
+  // many megabytes is neither copied as the buffer grows nor given room it never needs.
+  // A line's text is seldom longer than its bytes (some Big5 characters take four bytes in
+  // the engine's text); when it is, the buffer grows as below.
+  if (survey.long_line > 0 && survey.long_line < survey.bytes + 1)
+    text.reserve(static_cast<std::size_t>(survey.long_line) + 2 * kBookBlock);
   std::uint64_t offset = 0;
   for (std::size_t b = 0;; ++b) {
     const std::uint64_t expected = std::min<std::uint64_t>(kBookBlock, survey.bytes - offset);

@@ -15,6 +15,15 @@ void cut_before(std::string& s, std::size_t pos) {
 
 }  // namespace
 
+std::size_t name_reach(std::string_view line) noexcept {
+  std::size_t cut = line.size();
+  for (std::size_t i = 0; i < cut; ++i)
+    if (line[i] == '.' || line[i] == ',') cut = i;
+  // A "?" and a blank are both one byte: the characters stand where they stood.
+  if (std::size_t stop = find_char(line.substr(0, cut), lit::kIdeographicStop)) cut = stop - 1;
+  return cut;
+}
+
 std::string filetoright(std::string_view line) {
   // Nothing after the first "?", ".", "," or "。" can reach the name: the removals of step
   // one take away whole characters only, so they neither add nor move a cut mark, and every

@@ -13,4 +13,9 @@ namespace filefg {
 // before the first "?", ".", "," and "。", trimmed, tabs "*" "/" "\" removed. May be empty.
 std::string filetoright(std::string_view line);
 
+// How many of the line's first bytes can reach its name once every "?" of it is a blank:
+// the bytes before its first ".", "," and "。". filetoright of those bytes is filetoright of
+// the whole line, "?" made blanks in both.
+std::size_t name_reach(std::string_view line) noexcept;
+
 }  // namespace filefg

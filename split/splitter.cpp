@@ -36,26 +36,35 @@ inline bool blank_in_title(char c) noexcept {
   return c == '?' || c == '\0';
 }
 
-// A title of the run: a copy of the heading line, "?" and zero bytes made blanks, until it
-// is cleaned for a name; from then on its cleaned text. The line it came from does not
-// outlive its block.
+// A title of the run: the heading line, "?" and zero bytes made blanks, until it is
+// cleaned for a name; from then on its cleaned text. The line it came from does not
+// outlive its block, so the title keeps a copy, of only the bytes that can reach the name
+// (a line of many megabytes may stand behind a short heading). As long as it is not
+// cleaned, empty tells whether the line itself was empty.
 class Title {
  public:
   Title& operator=(std::string_view raw) {
-    text_.assign(raw);
+    text_.assign(raw.substr(0, name_reach(raw)));
     for (char& c : text_)
       if (blank_in_title(c)) c = ' ';
+    raw_empty_ = raw.empty();
+    cleaned_ = false;
     return *this;
   }
   std::string_view view() const { return text_; }
-  bool empty() const { return text_.empty(); }
-  void clear() { text_.clear(); }
-  void set_cleaned(std::string s) { text_ = std::move(s); }
+  bool empty() const { return cleaned_ ? text_.empty() : raw_empty_; }
+  void clear() { *this = std::string_view(); }
+  void set_cleaned(std::string s) {
+    text_ = std::move(s);
+    cleaned_ = true;
+  }
   // The cleaning stores the cleaned form back in place of the raw line.
   void clean() { set_cleaned(filetoright(view())); }
 
  private:
   std::string text_;
+  bool raw_empty_ = true;
+  bool cleaned_ = false;
 };
 
 // Lines held while their piece's name is not final: one buffer of bytes and their ends.

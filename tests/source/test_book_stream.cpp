@@ -79,6 +79,14 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
       {"empty", ""},
       {"no break at the end", "one\r\ntwo"},
       {"only breaks", "\r\n\n\r\r"},
+      {"breaks by the thousand, past a counting batch", std::string(9000, '\n') +
+                                                            [] {
+                                                              std::string s;
+                                                              for (int k = 0; k < 3000; ++k)
+                                                                s += "\r\n\r";
+                                                              return s;
+                                                            }() +
+                                                            "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -100,5 +100,29 @@ TEST(Filetoright, SameNamesAsTheStepByStepCleaning) {
   }
 }
 
+// A title keeps only the bytes that can reach its name, with every "?" a blank: the name
+// of those bytes must be the name of the whole line.
+TEST(Filetoright, NameReachKeepsTheName) {
+  auto blanked = [](std::string_view l) {
+    std::string s(l);
+    for (char& c : s)
+      if (c == '?') c = ' ';
+    return s;
+  };
+  std::mt19937 rng(977);
+  const char alphabet[] = {'\xA1', '\xA3', '\xBF', '\xB5', '\xDA', '?', '.',    ',',
+                           ' ',    '\t',   '/',    '\\',   '*',    'a', '\x81', '\x01'};
+  for (int i = 0; i < 50000; ++i) {
+    std::string line(rng() % 14, ' ');
+    for (char& c : line) c = alphabet[rng() % sizeof alphabet];
+    const std::string whole = blanked(line);
+    const std::string kept = blanked(std::string_view(line).substr(0, name_reach(line)));
+    ASSERT_EQ(filetoright(kept), filetoright(whole)) << ::testing::PrintToString(line);
+  }
+  // "?" is no cut: it becomes a blank and what follows it still counts.
+  EXPECT_EQ(name_reach("a?b.c"), 3u);
+  EXPECT_EQ(name_reach(G("第一章 起。") + std::string(1 << 20, 'x')), G("第一章 起").size());
+}
+
 }  // namespace
 }  // namespace filefg
