@@ -342,14 +342,28 @@ bool FileSystem::dir_exists(const fs::path& p) {
 }
 
 std::error_code FileSystem::create_dirs(const fs::path& p) {
-  std::error_code ec;
   try {
-    fs::create_directories(p, ec);
-    if (!ec && !dir_exists(p)) ec = std::make_error_code(std::errc::not_a_directory);
+    // The folder is made first and its parents only when they are missing: a run makes a
+    // thousand folders whose parent is there, one system call each.
+    if (p.empty()) return {};
+    if (::mkdir(p.c_str(), 0777) == 0) return {};
+    int err = errno;
+    if (err == ENOENT) {
+      const fs::path parent = p.parent_path();
+      if (parent.empty() || parent == p) return std::error_code(err, std::generic_category());
+      if (const std::error_code ec = create_dirs(parent)) return ec;
+      if (::mkdir(p.c_str(), 0777) == 0) return {};
+      err = errno;
+    }
+    if (err == EEXIST) {
+      // There already, or made meanwhile by someone else; a file of that name is no folder.
+      if (dir_exists(p)) return {};
+      return std::make_error_code(std::errc::not_a_directory);
+    }
+    return std::error_code(err, std::generic_category());
   } catch (const std::bad_alloc&) {
-    ec = std::make_error_code(std::errc::not_enough_memory);
+    return std::make_error_code(std::errc::not_enough_memory);
   }
-  return ec;
 }
 
 FileKind FileSystem::kind(const fs::path& p) {
