@@ -2,7 +2,8 @@
 # A 1 GB book through the filefg command: generates a GBK book of about 1 GiB (volumes of
 # 100 chapters "第N章" of about 20 KB each) in a temporary folder, splits it under
 # /usr/bin/time -v, and checks that the peak resident memory stays within
-# 1.5 x the book's size + 32 MiB and that every byte of the book reached the pieces.
+# 16 MiB + 2 x the book's longest line, whatever its size (the book is read in blocks),
+# and that every byte of the book reached the pieces.
 # Not part of CTest: it needs about 3 GB of free disk and a minute or two.
 #   tests/hardening/huge_book.sh [SIZE_MIB]     (default 1024)
 set -euo pipefail
@@ -20,7 +21,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/filefg-huge-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 book="$work/book.txt"
 
-python3 - "$book" "$size_mib" <<'EOF'
+longest=$(python3 - "$book" "$size_mib" <<'EOF'
 import sys
 path, size = sys.argv[1], int(sys.argv[2]) << 20
 para = ("天下大势，分久必合，合久必分。周末七国分争，并入于秦。及秦灭之后，楚、汉分争，"
@@ -38,7 +39,9 @@ with open(path, "wb", buffering=1 << 22) as f:
         f.write(head)
         f.write(body)
         written += len(head) + len(body)
+print(max(len(line), len(head)))
 EOF
+)
 
 size=$(stat -c %s "$book")
 "/usr/bin/time" -v "$bin" -q --no-number "$book" >"$work/out.txt" 2>"$work/time.txt" || {
@@ -48,7 +51,7 @@ size=$(stat -c %s "$book")
 rss_kib=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time.txt")
 wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")
 rss=$((rss_kib * 1024))
-limit=$((size * 3 / 2 + 32 * 1024 * 1024))
+limit=$((16 * 1024 * 1024 + 2 * longest))
 pieces_bytes=$(find "$work/book分割数据" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 files=$(find "$work/book分割数据" -type f | wc -l)
 # Every line but the start mark is written, each with CR LF: the sizes agree up to the
@@ -57,7 +60,7 @@ expected=$((size - 6))
 
 awk -v r="$rss" -v s="$size" -v l="$limit" -v w="$wall" -v f="$files" 'BEGIN {
   printf "book %.1f MiB, %d files, wall %s\n", s / 1048576, f, w
-  printf "peak RSS %.1f MiB = %.3f x book size (limit %.1f MiB = 1.5 x size + 32 MiB)\n",
+  printf "peak RSS %.1f MiB = %.3f x book size (limit %.1f MiB = 16 MiB + 2 x the longest line)\n",
          r / 1048576, r / s, l / 1048576 }'
 status=0
 if [ "$rss" -gt "$limit" ]; then echo "FAIL: peak RSS above the limit"; status=1; fi
