@@ -148,12 +148,15 @@ measure() {
 export BENCH_RE_GBK=$'/^\xB5\xDA.*\\(\xD5\xC2\\|\xBD\xDA\\)/'
 export BENCH_RE_UTF8=$'/^\xE7\xAC\xAC.*\\(\xE7\xAB\xA0\\|\xE8\x8A\x82\\)/'
 
-declare -A SIZE T_FF T_FL T_ST T_CS T_SG T_LS RSS F_FF F_FL F_CS FF_OK
+declare -A SIZE LONGEST T_FF T_FL T_ST T_CS T_SG T_LS RSS F_FF F_FL F_CS FF_OK
 for name in "${BOOKS[@]}"; do
   dir=$BENCH_DIR/$name
   book=$dir/book.txt
   clean=$(clean_cmd "$dir")
   SIZE[$name]=$(stat -c %s "$book")
+  # The longest line in bytes (its break not counted): the memory a run may need beyond
+  # its blocks is twice that.
+  LONGEST[$name]=$(LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > m) m = length($0) } END { print m + 0 }' "$book")
   floor_opt=""
   re=BENCH_RE_GBK
   if [[ $name == utf8-* ]]; then
@@ -315,7 +318,9 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
     fi
   done
   if have gbk-100; then
-    verdict "GBK 100 MiB: filefg <= 1.3 x floor" "${T_FF[gbk-100]} <= 1.3 * ${T_FL[gbk-100]}" \
+    verdict "GBK 100 MiB: filefg <= 1.25 x streaming floor" "${T_FF[gbk-100]} <= 1.25 * ${T_ST[gbk-100]}" \
+      "$(calc %.3f "${T_FF[gbk-100]}") s vs $(calc %.3f "1.25 * ${T_ST[gbk-100]}") s"
+    verdict "GBK 100 MiB: filefg <= 1.3 x whole-book floor" "${T_FF[gbk-100]} <= 1.3 * ${T_FL[gbk-100]}" \
       "$(calc %.3f "${T_FF[gbk-100]}") s vs $(calc %.3f "1.3 * ${T_FL[gbk-100]}") s"
     verdict "GBK 100 MiB: filefg < csplit" "${T_FF[gbk-100]} < ${T_CS[gbk-100]}" \
       "$(calc %.3f "${T_FF[gbk-100]}") s vs $(calc %.3f "${T_CS[gbk-100]}") s"
@@ -324,25 +329,27 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
     verdict "GBK 100 MiB: --list <= 0.5 x the split" "${T_LS[gbk-100]} <= 0.5 * ${T_FF[gbk-100]}" \
       "$(calc %.3f "${T_LS[gbk-100]}") s vs $(calc %.3f "0.5 * ${T_FF[gbk-100]}") s"
   else
-    verdict "GBK 100 MiB: filefg <= 1.3 x floor" "" "not run"
+    verdict "GBK 100 MiB: filefg <= 1.25 x streaming floor" "" "not run"
+    verdict "GBK 100 MiB: filefg <= 1.3 x whole-book floor" "" "not run"
     verdict "GBK 100 MiB: filefg < csplit" "" "not run"
     verdict "GBK 100 MiB: --suggest <= 0.5 x the split" "" "not run"
     verdict "GBK 100 MiB: --list <= 0.5 x the split" "" "not run"
   fi
-  if have utf8-100; then
-    verdict "UTF-8 100 MiB: filefg <= 1.6 x floor" "${T_FF[utf8-100]} <= 1.6 * ${T_FL[utf8-100]}" \
-      "$(calc %.3f "${T_FF[utf8-100]}") s vs $(calc %.3f "1.6 * ${T_FL[utf8-100]}") s"
+  # The same text in UTF-8 against the streaming floor of the GBK book: the same files out.
+  if have utf8-100 && [[ -n ${T_ST[gbk-100]:-} ]]; then
+    verdict "UTF-8 100 MiB: filefg <= 1.5 x GBK streaming floor" \
+      "${T_FF[utf8-100]} <= 1.5 * ${T_ST[gbk-100]}" \
+      "$(calc %.3f "${T_FF[utf8-100]}") s vs $(calc %.3f "1.5 * ${T_ST[gbk-100]}") s"
   else
-    verdict "UTF-8 100 MiB: filefg <= 1.6 x floor" "" "not run"
+    verdict "UTF-8 100 MiB: filefg <= 1.5 x GBK streaming floor" "" "not run (needs gbk-100 too)"
   fi
   for name in "${BOOKS[@]}"; do
-    if [[ $name == utf8-* ]]; then k=2; else k=1.5; fi
-    limit=$(calc %.0f "$k * ${SIZE[$name]} + 32 * 1048576")
+    limit=$(calc %.0f "16 * 1048576 + 2 * ${LONGEST[$name]}")
     if [[ -n ${RSS[$name]} && ${FF_OK[$name]} == 1 ]]; then
-      verdict "$name: peak RSS <= $k x size + 32 MiB" "${RSS[$name]} * 1024 <= $limit" \
+      verdict "$name: peak RSS <= 16 MiB + 2 x longest line" "${RSS[$name]} * 1024 <= $limit" \
         "$(calc %.1f "${RSS[$name]} / 1024") MiB vs $(calc %.1f "$limit / 1048576") MiB"
     else
-      verdict "$name: peak RSS <= $k x size + 32 MiB" "" "no figure"
+      verdict "$name: peak RSS <= 16 MiB + 2 x longest line" "" "no figure"
     fi
   done
   if have gbk-10 && have gbk-400; then
