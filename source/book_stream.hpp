@@ -19,9 +19,11 @@
 
 namespace filefg {
 
-// Bytes read at a time: large enough that reads cost little, small enough that a block
-// and its decoded form stay well inside the run's memory.
-inline constexpr std::size_t kBookBlock = 2u << 20;
+// Bytes read at a time: enough that the calls cost little, and few enough that the block
+// stays in the processor's cache while the system copies it in and the lines are found in
+// it. Reading a book in 64 KiB blocks took less than half the time of 1 or 2 MiB blocks on
+// the development machine (20 ms against 54 ms per 100 MiB from the page cache).
+inline constexpr std::size_t kBookBlock = 64u << 10;
 
 // What the first pass found.
 struct BookSurvey {
