@@ -1,11 +1,10 @@
-// The preview: the split decisions and the real writer over a file system that writes
-// nothing, with every piece recorded on its way to the writer.
+// The preview: the book read in blocks as the run reads it, the split decisions, and the
+// real writer's naming over a file system that writes nothing, every piece recorded.
 #include "split/preview.hpp"
 
-#include "source/loader.hpp"
+#include "source/book_stream.hpp"
 #include "split/disk_sink.hpp"
 #include "split/splitter.hpp"
-#include "text/lines.hpp"
 #include "text/literals.hpp"
 
 namespace filefg {
@@ -23,19 +22,19 @@ bool DryFileSystem::dir_exists(const std::filesystem::path& p) {
   return kind(p) == FileKind::folder;
 }
 FileKind DryFileSystem::kind(const std::filesystem::path& p) {
-  if (files_.count(p)) return FileKind::regular;
-  if (dirs_.count(p)) return FileKind::folder;
+  if (files_.count(p.native())) return FileKind::regular;
+  if (dirs_.count(p.native())) return FileKind::folder;
   if (below_fresh_root(p)) return FileKind::none;
   return real_.kind(p);
 }
 std::error_code DryFileSystem::create_dirs(const std::filesystem::path& p) {
   for (std::filesystem::path d = p; !d.empty() && d != d.parent_path(); d = d.parent_path())
-    dirs_.insert(d);
+    dirs_.insert(d.native());
   return {};
 }
 std::error_code DryFileSystem::write_file(const std::filesystem::path& p, std::string_view) {
   written_.push_back(p);
-  files_.insert(p);
+  files_.insert(p.native());
   return {};
 }
 std::string DryFileSystem::read_file(const std::filesystem::path& p, std::error_code& ec) {
@@ -72,34 +71,42 @@ class PreviewHost : public RunHost {
   bool numbering_;
 };
 
-// Hands every piece to the real writer and records what it did with it.
-class RecordingSink : public PieceSink {
+// Hands every piece's head and end to the real writer, which names it as the run would,
+// and records the piece: its lines are counted, the first kept, none copied or written.
+class RecordingStream : public PieceStream {
  public:
-  RecordingSink(PieceSink& inner, std::string root_cp936, std::vector<PreviewPiece>& out)
-      : inner_(inner), root_(std::move(root_cp936)), out_(out) {}
+  RecordingStream(DiskSink& disk, std::string root_cp936, std::vector<PreviewPiece>& out)
+      : disk_(disk), root_(std::move(root_cp936)), out_(out) {}
 
-  WriteResult write(const Piece& piece) override {
-    WriteResult w = inner_.write(piece);
+  WriteResult begin(const PieceHead& head) override {
+    WriteResult w = disk_.begin(head);
+    piece_ = PreviewPiece{};
+    piece_.preamble = head.preamble;
+    piece_.level = head.level;
+    piece_.first_line = head.first_line + 1;
+    return w;
+  }
+  bool add(std::string_view line, bool) override {
+    if (piece_.line_count++ == 0) piece_.first_text = std::string(line);
+    return true;
+  }
+  WriteResult end() override {
+    WriteResult w = disk_.end();
     if (!w.ok) return w;
-    PreviewPiece p;
-    p.preamble = piece.preamble;
-    p.level = piece.level;
-    p.first_line = piece.first_line + 1;
-    p.line_count = piece.lines.size();
-    if (!piece.lines.empty()) p.first_text = std::string(piece.lines.front());
     std::string rel = w.target;
     if (rel.starts_with(root_)) rel.erase(0, root_.size());
     for (char& c : rel)
       if (c == kSeparator) c = '/';
-    p.path = std::move(rel);
-    out_.push_back(std::move(p));
+    piece_.path = std::move(rel);
+    out_.push_back(std::move(piece_));
     return w;
   }
 
  private:
-  PieceSink& inner_;
+  DiskSink& disk_;
   std::string root_;
   std::vector<PreviewPiece>& out_;
+  PreviewPiece piece_;
 };
 
 }  // namespace
@@ -117,25 +124,48 @@ PreviewResult preview_split(const RunInputs& in, bool numbering) {
     return fail(c.status, std::move(c.message));
   if (in.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
   result.output_folder = output_folder_for(in.source);
-  LoadResult loaded = loadsource(in.source, real);
-  if (loaded.status == LoadStatus::missing)
-    return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
-  if (loaded.status == LoadStatus::unreadable)
+
+  // The book is read as the run reads it: in blocks, two passes.
+  std::error_code ec;
+  const std::unique_ptr<InFile> book = real.open_read(in.source, ec);
+  auto unreadable = [&] {
     return fail(RunStatus::source_unreadable,
                 std::string(lit::kMsgSourceUnreadable) + cp936_path(in.source));
-
-  std::vector<unsigned char> heads;
-  const std::vector<std::string_view> lines = split_lines_replacing(loaded.text, '?', ' ', &heads);
-  result.book_lines = lines.size();
+  };
+  if (!book) {
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::is_a_directory)
+      return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
+    return unreadable();
+  }
+  BookSurvey survey;
+  if (survey_book(*book, survey, ec, in.source_encoding) != StreamStatus::ok) return unreadable();
+  result.book_lines = survey.line_count;
 
   // The run writes into a new, empty folder: so does the writer here, in the output
   // folder's name, whatever already lies there.
   DryFileSystem dry(real, result.output_folder);
-  DiskSink disk(dry, result.output_folder, loaded.text);
-  RecordingSink sink(disk, cp936_path(result.output_folder), result.pieces);
+  DiskSink disk(dry, result.output_folder, {});
+  RecordingStream pieces(disk, cp936_path(result.output_folder), result.pieces);
   PreviewHost host(numbering);
-  const SplitOutcome outcome =
-      split_book(lines, Marks{in.mark1, in.mark2, in.mark3, in.match_case}, host, sink, heads);
+  StreamSplitter splitter(Marks{in.mark1, in.mark2, in.mark3, in.match_case}, host, pieces,
+                          survey.line_count, survey.preamble_end);
+  splitter.start();
+  struct Feed : LineReceiver {
+    StreamSplitter& splitter;
+    explicit Feed(StreamSplitter& s) : splitter(s) {}
+    bool line(std::string_view text, unsigned char head, bool crlf) override {
+      return splitter.line(text, head, crlf);
+    }
+  } feed(splitter);
+  switch (stream_book(*book, survey, feed, ec)) {
+    case StreamStatus::ok:
+      break;
+    case StreamStatus::unreadable:
+      return unreadable();
+    case StreamStatus::changed:
+      return fail(RunStatus::source_changed, std::string(lit::kMsgSourceChanged));
+  }
+  const SplitOutcome outcome = splitter.finish();
   if (!outcome.completed)
     return fail(
         outcome.out_of_memory ? RunStatus::out_of_memory : RunStatus::write_failed,

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/fs.hpp"
@@ -47,7 +47,8 @@ class DryFileSystem : public FileSystem {
   // Native form (UTF-16 on Windows), ending with a separator; empty: none.
   std::filesystem::path::string_type fresh_root_;
   std::vector<std::filesystem::path> written_;
-  std::set<std::filesystem::path> files_, dirs_;
+  // Native forms: looked up once per piece, so no path is parsed for it.
+  std::unordered_set<std::filesystem::path::string_type> files_, dirs_;
 };
 
 struct PreviewPiece {
