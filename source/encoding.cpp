@@ -13,6 +13,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/cp936.hpp"
 #include "platform/gb18030.hpp"
 #include "text/utf8.hpp"
@@ -199,6 +203,32 @@ bool EncodingDetector::utf8_possible() const noexcept {
   return !given_up_;
 }
 
+namespace {
+
+// Bytes from C0 up in [p, p + n): the lead bytes of characters of more than one byte.
+std::size_t count_leads(const unsigned char* p, std::size_t n) noexcept {
+  std::size_t c = 0, i = 0;
+#if defined(__SSE2__)
+  // Each lane counts in a byte, summed before it can overflow.
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0)), zero = _mm_setzero_si128();
+  while (i + 16 <= n) {
+    const std::size_t steps = std::min<std::size_t>(255, (n - i) / 16);
+    __m128i lanes = zero;
+    for (std::size_t k = 0; k < steps; ++k, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_and_si128(v, top), top));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    c += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < n; ++i) c += p[i] >= 0xC0;
+  return c;
+}
+
+}  // namespace
+
 void EncodingDetector::feed(std::string_view block) {
   if (block.empty()) return;
   started_ = true;
@@ -229,9 +259,7 @@ void EncodingDetector::feed(std::string_view block) {
   if (scan_utf8(block.data(), n)) {
     // Well-formed as far as lead bytes and continuation bytes go (the decoder finds any
     // overlong form later): count the characters of more than one byte.
-    std::size_t leads = 0;
-    for (std::size_t i = 0; i < n; ++i) leads += p[i] >= 0xC0;
-    multibyte_ += leads;
+    multibyte_ += count_leads(p, n);
     return;
   }
   const auto* e = p + n;
