@@ -93,8 +93,8 @@ std::string marks_as_options(const std::string& mark1, const std::string& mark2,
   return out;
 }
 
-int print_suggestion(const std::filesystem::path& source, bool json) {
-  const BookSuggestion b = suggest_for_book(source, native_fs());
+int print_suggestion(const std::filesystem::path& source, SourceEncoding encoding, bool json) {
+  const BookSuggestion b = suggest_for_book(source, native_fs(), {}, encoding);
   if (b.status != RunStatus::done) {
     print_error(b.message);
     return 1;
@@ -192,7 +192,7 @@ int print_list(const RunInputs& in, bool numbering, bool json) {
 }
 
 bool choose_marks(RunInputs& in) {
-  const BookSuggestion b = suggest_for_book(in.source, native_fs());
+  const BookSuggestion b = suggest_for_book(in.source, native_fs(), {}, in.source_encoding);
   if (b.status != RunStatus::done) {
     print_error(b.message);
     return false;
@@ -217,7 +217,8 @@ void warn_about_marks(const RunInputs& in, bool check_book) {
                  printable(text).c_str());
   if (!check_book || in.mark1.empty()) return;
   const MarkHits h =
-      find_mark_hits(in.source, native_fs(), Marks{in.mark1, in.mark2, in.mark3, in.match_case});
+      find_mark_hits(in.source, native_fs(), Marks{in.mark1, in.mark2, in.mark3, in.match_case},
+                     in.source_encoding);
   if (!h.read) return;  // the run says why
   const std::string* marks[] = {&in.mark1, &in.mark2, &in.mark3};
   const bool hits[] = {h.mark1, h.mark2, h.mark3};
@@ -227,8 +228,8 @@ void warn_about_marks(const RunInputs& in, bool check_book) {
                    printable(*marks[k]).c_str());
 }
 
-void hint_marks(const std::filesystem::path& source) {
-  const BookSuggestion b = suggest_for_book(source, native_fs());
+void hint_marks(const std::filesystem::path& source, SourceEncoding encoding) {
+  const BookSuggestion b = suggest_for_book(source, native_fs(), {}, encoding);
   if (b.status != RunStatus::done || b.proposals.empty()) return;
   std::fprintf(stderr, "filefg: 提示：书中没有找到默认特征标志的标题；可以试试\n  filefg %s %s\n",
                escape_controls(options_of(b.proposals[0])).c_str(),

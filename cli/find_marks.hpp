@@ -11,7 +11,7 @@ namespace filefg::cli {
 
 // --suggest: prints the proposed marks (or, with json, one JSON document). 0, or 1 when the
 // book cannot be read or shows no heading style.
-int print_suggestion(const std::filesystem::path& source, bool json);
+int print_suggestion(const std::filesystem::path& source, SourceEncoding encoding, bool json);
 
 // --list: prints the pieces the run would write; totals on stderr. 0 or 1.
 int print_list(const RunInputs& in, bool numbering, bool json);
@@ -25,7 +25,7 @@ bool choose_marks(RunInputs& in);
 void warn_about_marks(const RunInputs& in, bool check_book);
 
 // After a run given no mark that found no heading: a hint with the suggested marks.
-void hint_marks(const std::filesystem::path& source);
+void hint_marks(const std::filesystem::path& source, SourceEncoding encoding);
 
 // The marks as options ready to paste into a shell, in UTF-8.
 std::string marks_as_options(const std::string& mark1, const std::string& mark2,

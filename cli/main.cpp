@@ -33,7 +33,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
-    "[--no-number] [--source-encoding ENC] [--open] [-q] [--suggest | --auto | --list] [--json] SOURCE";
+    "[--no-number] [--source-encoding ENC] [--encoding ENC] [--open] [-q] [--suggest | --auto | "
+    "--list] [--json] SOURCE";
 
 constexpr const char* kHelpHint = "请用 filefg --help 查看用法";
 
@@ -48,6 +49,8 @@ constexpr const char* kHelp =
     "  --source-encoding ENC\n"
     "                   源文件编码：auto（默认，自动识别）、gbk、gb18030、big5、utf-8、\n"
     "                   utf-16le、utf-16be\n"
+    "  --encoding ENC   写出的文件的编码：gbk（默认；GBK 没有的字符用 GB18030 的写法）、\n"
+    "                   utf-8（不带字节顺序标记）；行尾都是 CR LF\n"
     "  --open           完成后在桌面打开输出文件夹\n"
     "  -q, --quiet      成功时什么也不输出（错误信息照样写到标准错误）\n"
     "  --suggest        只找出书的章节标题，输出建议的特征标志（什么也不写）\n"
@@ -134,7 +137,7 @@ int main(int argc, char** argv) {
   const int count = static_cast<int>(argv_utf8.size());
   // Marks are typed in UTF-8 and used in code page 936; these are the window's defaults.
   std::string mark1 = "第%卷", mark2 = "第%章", mark3 = "第%部分//第%节//";
-  std::string source_encoding = "auto";
+  std::string source_encoding = "auto", output_encoding = "gbk";
   bool numbering = true, open = false, quiet = false;
   // What is done: the split (default), or one of the ways of finding the marks.
   enum class Mode { split, suggest, automatic, list } mode = Mode::split;
@@ -192,11 +195,12 @@ int main(int argc, char** argv) {
     std::string* target = nullptr;
     std::string_view name = a.substr(0, a.find('='));
     if (name == "--source-encoding") target = &source_encoding;
+    if (name == "--encoding") target = &output_encoding;
     if (name == "--mark1") target = &mark1;
     if (name == "--mark2") target = &mark2;
     if (name == "--mark3") target = &mark3;
     if (!target) return usage_error("未知选项 " + std::string(a));
-    marks_given = true;
+    if (name.substr(0, 6) == "--mark") marks_given = true;
     if (name.size() < a.size()) {
       *target = std::string(a.substr(name.size() + 1));
     } else if (i + 1 < count) {
@@ -215,16 +219,28 @@ int main(int argc, char** argv) {
   const auto requested = filefg::parse_source_encoding(source_encoding);
   if (!requested) return usage_error("未知的源文件编码 " + source_encoding);
 
+  filefg::OutputEncoding written;
+  if (output_encoding == "gbk" || output_encoding == "GBK")
+    written = filefg::OutputEncoding::gbk;
+  else if (output_encoding == "utf-8" || output_encoding == "utf8" || output_encoding == "UTF-8")
+    written = filefg::OutputEncoding::utf8;
+  else
+    return usage_error("未知的输出编码 " + output_encoding);
+
   filefg::RunInputs in;
   in.source_encoding = *requested;
+  in.output_encoding = written;
   in.source = filefg::path_from_utf8(sources[0]);
-  in.mark1 = filefg::utf8_to_ansi(mark1);
-  in.mark2 = filefg::utf8_to_ansi(mark2);
-  in.mark3 = filefg::utf8_to_ansi(mark3);
+  // Marks are engine text: a character that code page 936 lacks keeps its GB18030 form
+  // (it would otherwise become "?", which a mark reads as any byte).
+  in.mark1 = filefg::utf8_to_engine(mark1);
+  in.mark2 = filefg::utf8_to_engine(mark2);
+  in.mark3 = filefg::utf8_to_engine(mark3);
   in.match_case = match_case;
   in.reset_mode = filefg::ResetMode::create_at_once;
 
-  if (mode == Mode::suggest) return filefg::cli::print_suggestion(in.source, json);
+  if (mode == Mode::suggest)
+    return filefg::cli::print_suggestion(in.source, in.source_encoding, json);
   if (mode == Mode::automatic && !filefg::cli::choose_marks(in)) return 1;
   if (mode != Mode::automatic) filefg::cli::warn_about_marks(in, marks_given);
   if (mode == Mode::list) return filefg::cli::print_list(in, numbering, json);
@@ -242,7 +258,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "filefg: 警告：源文件有 %zu 个无效字节，已各换成 U+FFFD\n", r.bad_bytes);
   if (r.zero_bytes > 0) std::fprintf(stderr, "filefg: 警告：源文件含 %zu 个零字节\n", r.zero_bytes);
   if (r.status != filefg::RunStatus::done) return 1;
-  if (r.headings == 0 && !marks_given && mode == Mode::split) filefg::cli::hint_marks(in.source);
+  if (r.headings == 0 && !marks_given && mode == Mode::split)
+    filefg::cli::hint_marks(in.source, in.source_encoding);
   if (!quiet)
     std::printf("已写入 %zu 个文件（源文件编码 %s）：%s\n", r.pieces_written,
                 std::string(filefg::encoding_name(r.source_encoding)).c_str(),

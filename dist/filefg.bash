@@ -3,7 +3,7 @@ _filefg() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local opts="--mark1 --mark2 --mark3 --match-case --no-number --source-encoding --open -q --quiet --suggest --auto --list --json -h --help --version"
+  local opts="--mark1 --mark2 --mark3 --match-case --no-number --source-encoding --encoding --open -q --quiet --suggest --auto --list --json -h --help --version"
 
   case $prev in
     --mark1) COMPREPLY=($(compgen -W '第%卷' -- "$cur")); return ;;
@@ -11,6 +11,7 @@ _filefg() {
     --mark3) COMPREPLY=($(compgen -W '第%部分//第%节//' -- "$cur")); return ;;
     --source-encoding)
       COMPREPLY=($(compgen -W 'auto gbk gb18030 big5 utf-8 utf-16le utf-16be' -- "$cur")); return ;;
+    --encoding) COMPREPLY=($(compgen -W 'gbk utf-8' -- "$cur")); return ;;
   esac
 
   if [[ $cur == -* ]]; then

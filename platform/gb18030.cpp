@@ -10,6 +10,7 @@
 #include "platform/gb18030.hpp"
 
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -170,23 +171,28 @@ struct Big5Table {
   }
 };
 
-inline void put_utf8(std::string& out, char32_t u) {
+// Writes the UTF-8 of u at w; gives its length.
+inline std::size_t put_utf8(unsigned char* w, char32_t u) {
   if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    const char b[2] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
-    out.append(b, 2);
-  } else if (u < 0x10000) {
-    const char b[3] = {static_cast<char>(0xE0 | (u >> 12)),
-                       static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-                       static_cast<char>(0x80 | (u & 0x3F))};
-    out.append(b, 3);
-  } else {
-    const char b[4] = {
-        static_cast<char>(0xF0 | (u >> 18)), static_cast<char>(0x80 | ((u >> 12) & 0x3F)),
-        static_cast<char>(0x80 | ((u >> 6) & 0x3F)), static_cast<char>(0x80 | (u & 0x3F))};
-    out.append(b, 4);
+    w[0] = static_cast<unsigned char>(u);
+    return 1;
   }
+  if (u < 0x800) {
+    w[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+    w[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+    return 2;
+  }
+  if (u < 0x10000) {
+    w[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+    w[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+    w[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+    return 3;
+  }
+  w[0] = static_cast<unsigned char>(0xF0 | (u >> 18));
+  w[1] = static_cast<unsigned char>(0x80 | ((u >> 12) & 0x3F));
+  w[2] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+  w[3] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+  return 4;
 }
 
 // The code point of a four-byte form of the supplementary planes; 0 when it is none.
@@ -300,30 +306,44 @@ void engine_to_utf8(std::string_view text, std::string& out) {
   const Tables& t = tables();
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* e = p + text.size();
-  out.reserve(out.size() + text.size() + text.size() / 2);
+  // Written through a pointer into room for the longest outcome (three bytes for one: the
+  // euro sign 80, or a bad byte as U+FFFD), then cut to what was written, plus four bytes
+  // of slack so that a pair's UTF-8 may be stored as one four-byte word.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * text.size() + 4);
+  auto* w = reinterpret_cast<unsigned char*>(out.data() + start);
   while (p < e) {
     const unsigned c = *p;
     if (c < 0x80) {
-      const unsigned char* q = p + 1;
-      while (q < e && *q < 0x80) ++q;
-      out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
-      p = q;
+      // ASCII runs, eight bytes at a time while they last.
+      while (e - p >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        if (v & 0x8080808080808080ull) break;
+        std::memcpy(w, &v, 8);
+        p += 8;
+        w += 8;
+      }
+      while (p < e && *p < 0x80) *w++ = *p++;
       continue;
     }
     if (is_lead(c) && e - p >= 2 && is_trail(p[1])) {
       const std::uint32_t packed = t.pair_utf8[pair_index(c, p[1])];
       if (packed != 0) {
-        const char b[3] = {static_cast<char>(packed >> 8), static_cast<char>(packed >> 16),
-                           static_cast<char>(packed >> 24)};
-        out.append(b, packed & 0xFF);
+        const unsigned char b[4] = {static_cast<unsigned char>(packed >> 8),
+                                    static_cast<unsigned char>(packed >> 16),
+                                    static_cast<unsigned char>(packed >> 24), 0};
+        std::memcpy(w, b, 4);
+        w += packed & 0xFF;
         p += 2;
         continue;
       }
     }
     char32_t cp;
     p += engine_decode(p, e, cp);
-    put_utf8(out, cp);
+    w += put_utf8(w, cp);
   }
+  out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(w) - out.data()));
 }
 
 }  // namespace filefg

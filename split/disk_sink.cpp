@@ -1,13 +1,26 @@
 // Writing pieces below the output folder.
 #include "split/disk_sink.hpp"
 
+#include "platform/gb18030.hpp"
 #include "split/file_names.hpp"
+#include "text/bytes.hpp"
 #include "text/lines.hpp"
 
 namespace filefg {
 
 namespace {
 constexpr std::size_t kKeptBuffer = 4u << 20;
+
+// The last character boundary of text at or before n (n < text.size()), so that a cut
+// never halves a character; n itself when the first character is longer than n.
+std::size_t character_cut(std::string_view text, std::size_t n) {
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t next = at + char_len(text, at);
+    if (next > n) return at > 0 ? at : n;
+    at = next;
+  }
+}
 // A streamed piece's bytes go out whenever this much has gathered.
 constexpr std::size_t kWriteBuffer = 1u << 20;
 }  // namespace
@@ -36,14 +49,15 @@ void NameSet::insert(View name) {
 }  // namespace detail
 
 DiskSink::DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book,
-                   const std::filesystem::path& shown_root)
+                   const std::filesystem::path& shown_root, OutputEncoding encoding)
     : fs_(fs),
       book_(book),
+      encoding_(encoding),
       root_(std::move(root)),
       root_cp936_(cp936_path(shown_root.empty() ? root_ : shown_root)) {}
 
 std::string_view DiskSink::in_place(const Piece& piece) const {
-  if (piece.lines.empty() || book_.empty()) return {};
+  if (piece.lines.empty() || book_.empty() || encoding_ != OutputEncoding::gbk) return {};
   const char* const book_end = book_.data() + book_.size();
   const char* const first = piece.lines.front().data();
   if (first < book_.data() || first > book_end) return {};
@@ -158,8 +172,26 @@ bool DiskSink::flush(std::string_view more) {
   return ec ? fail(ec) : true;
 }
 
+void DiskSink::append_line(std::string_view line) {
+  engine_to_utf8(line, buffer_);
+  buffer_.append("\r\n", 2);
+}
+
 bool DiskSink::add(std::string_view line, bool crlf) {
   if (!current_.ok) return false;
+  if (encoding_ == OutputEncoding::utf8) {
+    // Converted into the buffer; a long line goes out in parts of the buffer's size, cut
+    // between characters.
+    while (line.size() > kWriteBuffer) {
+      std::size_t n = kWriteBuffer;
+      n = character_cut(line, n);
+      engine_to_utf8(line.substr(0, n), buffer_);
+      line.remove_prefix(n);
+      if (!flush()) return false;
+    }
+    append_line(line);
+    return buffer_.size() < kWriteBuffer || flush();
+  }
   const std::string_view with_break(line.data(), line.size() + (crlf ? 2 : 0));
   if (line.size() >= kWriteBuffer) {
     // A line larger than the buffer goes out by itself, without a copy.
@@ -200,7 +232,11 @@ WriteResult DiskSink::write(const Piece& piece) {
     return end();
   }
   // Whole pieces are written in one go, whatever their size.
-  append_joined(buffer_, piece.lines);
+  if (encoding_ == OutputEncoding::utf8) {
+    for (std::string_view line : piece.lines) append_line(line);
+  } else {
+    append_joined(buffer_, piece.lines);
+  }
   return end();
 }
 

@@ -48,8 +48,10 @@ class DiskSink : public PieceSink, public PieceStream {
   // with CR LF between and after them is written straight from the book, without being
   // copied. shown_root: the folder the targets are reported under (the output folder the
   // user will look in, when root is the hidden folder a run writes into); empty: root.
+  // encoding: how the text is written.
   DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book = {},
-           const std::filesystem::path& shown_root = {});
+           const std::filesystem::path& shown_root = {},
+           OutputEncoding encoding = OutputEncoding::gbk);
 
   WriteResult write(const Piece& piece) override;
 
@@ -67,8 +69,12 @@ class DiskSink : public PieceSink, public PieceStream {
   // The piece's bytes as they stand in the book when that is already the file's form.
   std::string_view in_place(const Piece& piece) const;
 
+  // Appends the line and CR LF to the buffer in the output encoding.
+  void append_line(std::string_view line);
+
   FileSystem& fs_;
   std::string_view book_;
+  OutputEncoding encoding_;
   std::filesystem::path root_;
   std::string root_cp936_;
   detail::NameSet written_;  // native target paths of this run, relative to the root

@@ -11,6 +11,11 @@
 
 namespace filefg {
 
+// How the pieces' text is written. gbk: the engine's text as it is (every character code
+// page 936 has in its bytes, every other in its GB18030 form); utf8: UTF-8 without a
+// byte-order mark. Every line ends with CR LF in both.
+enum class OutputEncoding { gbk, utf8 };
+
 struct Piece {
   bool preamble = false;
   int level = 0;  // 0..3: the level of the heading that opened the piece

@@ -158,7 +158,8 @@ class Run {
     // The second pass: the lines go to the heading state machine as they are read, and
     // each piece to its file as soon as its name is final. The pieces keep every byte of
     // their lines ("?" and zero bytes too); titles and names read "?" as a blank.
-    DiskSink sink(fs_, std::filesystem::path(partial_.native() + sep()), {}, result_.output_folder);
+    DiskSink sink(fs_, std::filesystem::path(partial_.native() + sep()), {}, result_.output_folder,
+                  in_.output_encoding);
     const Marks marks{in_.mark1, in_.mark2, in_.mark3, in_.match_case};
     StreamSplitter splitter(marks, host_, sink, survey.line_count, survey.preamble_end);
     splitter.start();

@@ -23,6 +23,7 @@ struct RunInputs {
   std::string mark3;             // rule list; empty: no level-3 headings
   bool match_case = false;       // ASCII letters of the marks match only in their own case
   SourceEncoding source_encoding = SourceEncoding::automatic;  // automatic: detected
+  OutputEncoding output_encoding = OutputEncoding::gbk;        // how the pieces are written
   // create_after_pause: wait a second before the new tree takes the old one's place;
   // create_at_once: no wait.
   ResetMode reset_mode = ResetMode::create_after_pause;

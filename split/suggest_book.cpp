@@ -118,7 +118,7 @@ std::vector<Suggestion> suggest_marks(std::span<const std::string_view> lines,
 }
 
 BookSuggestion suggest_for_book(const std::filesystem::path& source, FileSystem& fs,
-                                const SuggestOptions& options) {
+                                const SuggestOptions& options, SourceEncoding encoding) {
   BookSuggestion result;
   if (SourceCheck c = check_source(source, fs); c.status != RunStatus::done) {
     result.status = c.status;
@@ -141,7 +141,7 @@ BookSuggestion suggest_for_book(const std::filesystem::path& source, FileSystem&
     return unreadable();
   }
   BookSurvey survey;
-  if (survey_book(*in, survey, ec) != StreamStatus::ok) return unreadable();
+  if (survey_book(*in, survey, ec, encoding) != StreamStatus::ok) return unreadable();
 
   // The lines are read as the run reads them; only those that may matter are kept.
   struct Keep : LineReceiver {
@@ -172,13 +172,14 @@ BookSuggestion suggest_for_book(const std::filesystem::path& source, FileSystem&
   return result;
 }
 
-MarkHits find_mark_hits(const std::filesystem::path& source, FileSystem& fs, const Marks& marks) {
+MarkHits find_mark_hits(const std::filesystem::path& source, FileSystem& fs, const Marks& marks,
+                        SourceEncoding encoding) {
   MarkHits hits;
   std::error_code ec;
   const std::unique_ptr<InFile> in = fs.open_read(source, ec);
   if (!in) return hits;
   BookSurvey survey;
-  if (survey_book(*in, survey, ec) != StreamStatus::ok) return hits;
+  if (survey_book(*in, survey, ec, encoding) != StreamStatus::ok) return hits;
 
   struct Look : LineReceiver {
     const Pattern m1, m2;

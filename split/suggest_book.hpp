@@ -10,6 +10,7 @@
 
 #include "heading/suggest.hpp"
 #include "platform/fs.hpp"
+#include "source/encoding.hpp"
 #include "split/run.hpp"
 #include "split/splitter.hpp"
 
@@ -34,8 +35,10 @@ struct BookSuggestion {
 };
 
 // Reads the book in blocks, never whole, and suggests its marks. Reads the source only.
+// encoding: the book's, or automatic to detect it as the run does.
 BookSuggestion suggest_for_book(const std::filesystem::path& source, FileSystem& fs,
-                                const SuggestOptions& options = {});
+                                const SuggestOptions& options = {},
+                                SourceEncoding encoding = SourceEncoding::automatic);
 
 // Which marks take at least one line of the book (an empty mark 2 or 3 counts as taking
 // one). The book is read in blocks, and no further than the line that leaves no mark
@@ -44,7 +47,8 @@ struct MarkHits {
   bool read = false;
   bool mark1 = false, mark2 = false, mark3 = false;
 };
-MarkHits find_mark_hits(const std::filesystem::path& source, FileSystem& fs, const Marks& marks);
+MarkHits find_mark_hits(const std::filesystem::path& source, FileSystem& fs, const Marks& marks,
+                        SourceEncoding encoding = SourceEncoding::automatic);
 
 namespace detail {
 

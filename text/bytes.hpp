@@ -1,7 +1,10 @@
-// Byte-string helpers shared by the whole engine. Every text here is a byte string in
-// code page 936 (GBK): a double-byte character is a lead byte 81..FE followed by a trail
-// byte 40..FE; every other byte is a character by itself. Positions returned by the
-// searches are 1-based, 0 meaning "not found", so callers read like the rules they follow.
+// Byte-string helpers shared by the whole engine. Every text here is a byte string in the
+// engine's text, GB18030 (code page 936 for every character it has): a double-byte
+// character is a lead byte 81..FE followed by a trail byte 40..FE; a four-byte character
+// is a lead byte, a digit 30..39, a lead byte and a digit; every other byte is a character
+// by itself. No byte of a longer character is ever below 30, and its digits never follow
+// an ASCII byte, so ASCII searches cannot meet one unless they look for digits. Positions returned
+// by the searches are 1-based, 0 meaning "not found", so callers read like the rules they follow.
 #pragma once
 
 #include <cstddef>
@@ -39,12 +42,21 @@ std::string to_lower_ascii(std::string_view s);
 // longer character). `line` itself when it holds none, else its copy made in `scratch`.
 std::string_view questions_as_blanks(std::string_view line, std::string& scratch);
 
+constexpr bool is_digit_byte(unsigned char c) noexcept {
+  return c >= 0x30 && c <= 0x39;
+}
+
 // Length in bytes of the character that starts at s[i]: 2 for a lead byte followed by a
-// trail byte, otherwise 1.
+// trail byte, 4 for a four-byte character, otherwise 1.
 inline std::size_t char_len(std::string_view s, std::size_t i) noexcept {
-  return (is_lead_byte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() &&
-          is_trail_byte(static_cast<unsigned char>(s[i + 1])))
-             ? 2
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (!is_lead_byte(c) || i + 1 >= s.size()) return 1;
+  const auto t = static_cast<unsigned char>(s[i + 1]);
+  if (is_trail_byte(t)) return 2;
+  return is_digit_byte(t) && i + 3 < s.size() &&
+                 is_lead_byte(static_cast<unsigned char>(s[i + 2])) &&
+                 is_digit_byte(static_cast<unsigned char>(s[i + 3]))
+             ? 4
              : 1;
 }
 

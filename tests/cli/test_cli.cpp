@@ -6,11 +6,14 @@
 #include <cerrno>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli_runner.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
+#include "platform/gb18030.hpp"
+#include "source/util_utf8.hpp"
 #include "worked_book.hpp"
 
 namespace filefg {
@@ -79,6 +82,48 @@ TEST(Cli, MarksAreTakenFromTheCommandLine) {
   EXPECT_EQ(test::read_tree(dir / "w分割数据"), want);
 }
 
+// The pieces in either output encoding, of a UTF-8 book holding what code page 936 lacks:
+// accented letters, an emoji, a character of CJK extension B, a no-break space, and "?".
+// UTF-8 output gives back the book's own lines; GBK output gives the engine's text, whose
+// UTF-8 reading is the same; the names are the same in both.
+TEST(Cli, OutputEncodings) {
+  const std::string heading =
+      "VOLUME I Fa\xC3\xA7"
+      "ade \xF0\x9F\x98\x80 \xC3\x89ve";
+  const std::string body = "Il \xC3\xA9tait? \xF0\xA0\x80\x80\xC2\xA0" "fin";
+  const std::string book = "Les Mis\n////\n" + heading + "\n" + body + "\n";
+  const std::string name =
+      "VOLUME I Fa\xC3\xA7"
+      "ade \xF0\x9F\x98\x80 \xC3\x89ve.txt";
+  for (const char* encoding : {"", "gbk", "utf-8"}) {
+    SCOPED_TRACE(encoding);
+    TempDir dir;
+    const auto path = dir / "m.txt";
+    test::write_bytes(path, book);
+    std::vector<std::string> args = {"--mark1=VOLUME %", "--mark2=", "--mark3="};
+    if (*encoding) args.push_back(std::string("--encoding=") + encoding);
+    args.push_back(path.string());
+    const Outcome o = run_cli(dir, args);
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::map<std::string, std::string> tree = test::read_tree(dir / "m分割数据");
+    ASSERT_EQ(tree.size(), 2u);
+    ASSERT_EQ(tree.count(name), 1u);
+    const std::string& piece = tree.at(name);
+    const std::string want = heading + "\r\n" + body + "\r\n";
+    if (std::string_view(encoding) == "utf-8") {
+      EXPECT_EQ(piece, want);
+    } else {
+      EXPECT_EQ(piece, utf8_to_engine(want));
+      std::string back;
+      engine_to_utf8(piece, back);
+      EXPECT_EQ(back, want);
+      // The no-break space in its GB18030 form, not "&nbsp;"; the "?" kept.
+      EXPECT_NE(piece.find("\x81\x30\x84\x32"), std::string::npos);
+      EXPECT_NE(piece.find('?'), std::string::npos);
+    }
+  }
+}
+
 struct Failure {
   const char* what;
   std::vector<std::string> args;  // "@" stands for the book's path
@@ -94,6 +139,8 @@ TEST(Cli, FailuresAndUsage) {
       {"two sources", {"@", "@"}, 2, "usage: filefg"},
       {"unknown option", {"--frobnicate", "@"}, 2, "usage: filefg"},
       {"option without its argument", {"@", "--mark1"}, 2, "usage: filefg"},
+      {"unknown output encoding", {"--encoding=latin1", "@"}, 2, "未知的输出编码 latin1"},
+      {"unknown source encoding", {"--source-encoding", "koi8", "@"}, 2, "未知的源文件编码 koi8"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -152,7 +199,8 @@ TEST(Cli, HelpAndVersion) {
   o = run_cli(dir, {"--help"});
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out.rfind("usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] "
-                        "[--match-case] [--no-number] [--source-encoding ENC] [--open] [-q] [--suggest | --auto | --list] "
+                        "[--match-case] [--no-number] [--source-encoding ENC] [--encoding ENC] "
+                        "[--open] [-q] [--suggest | --auto | --list] "
                         "[--json] SOURCE\n",
                         0),
             0u);

@@ -192,5 +192,53 @@ TEST(DiskSinkNames, TargetsAreShownBelowTheShownRoot) {
   EXPECT_EQ(test::read_bytes(hidden / "卷" / "章.txt"), "x\r\n");
 }
 
+// The pieces' text in both output encodings, written whole and streamed: GBK keeps the
+// engine's bytes; UTF-8 writes each character's UTF-8, also in a line longer than the write
+// buffer, which goes out in parts cut between characters (the cut falls inside a four-byte
+// character here).
+TEST(DiskSinkText, BothEncodingsWholeAndStreamed) {
+  const std::string unit =
+      "\xD6\xD0\x95\x32\x82\x36"
+      "a";  // 中, U+20000, a
+  const std::string unit_utf8 =
+      "\xE4\xB8\xAD\xF0\xA0\x80\x80"
+      "a";
+  std::string long_line, long_utf8;
+  for (int i = 0; i < 160000; ++i) {
+    long_line += unit;
+    long_utf8 += unit_utf8;
+  }
+  const std::string short1 = "x?\x81\x30\x84\x32y";  // "?" and a no-break space
+  const std::string short2("z\0\x80", 3);            // a zero byte and the euro sign
+  const std::vector<std::string_view> lines = {short1, long_line, short2};
+  const std::string gbk = short1 + "\r\n" + long_line + "\r\n" + short2 + "\r\n";
+  const std::string utf8 =
+      "x?\xC2\xA0y\r\n" + long_utf8 + "\r\n" + std::string("z\0", 2) + "\xE2\x82\xAC\r\n";
+  for (const OutputEncoding encoding : {OutputEncoding::gbk, OutputEncoding::utf8}) {
+    for (const bool streamed : {false, true}) {
+      SCOPED_TRACE(std::string(encoding == OutputEncoding::gbk ? "gbk" : "utf-8") +
+                   (streamed ? ", streamed" : ", whole"));
+      TempDir dir;
+      const fs::path root = dir / "out/";
+      fs::create_directories(root);
+      DiskSink sink(native_fs(), root, {}, {}, encoding);
+      if (streamed) {
+        PieceHead h;
+        h.name = "p";
+        ASSERT_TRUE(sink.begin(h).ok);
+        for (std::string_view l : lines) ASSERT_TRUE(sink.add(l, false));
+        ASSERT_TRUE(sink.end().ok);
+      } else {
+        Piece p;
+        p.name = "p";
+        p.lines = lines;
+        ASSERT_TRUE(sink.write(p).ok);
+      }
+      const std::string got = test::read_bytes(root / "p.txt");
+      EXPECT_TRUE(got == (encoding == OutputEncoding::gbk ? gbk : utf8));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace filefg
