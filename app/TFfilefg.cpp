@@ -192,6 +192,13 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
   CheckBox1 = place(new QCheckBox(QStringLiteral("章节用3位数字编号"), Panel10), "CheckBox1", 24,
                     224, 177, 17);
   CheckBox1->setChecked(true);
+  // The output encoding, in the free part of the check box's row, above the Start button
+  // and out of the design's tab cycle.
+  Label20 = make_label(Panel10, "Label20", 232, 230, QStringLiteral("输出编码："));
+  ComboBox3 = place(new QComboBox(Panel10), "ComboBox3", 312, 222, 81, 21);
+  ComboBox3->addItems({QStringLiteral("GBK"), QStringLiteral("UTF-8")});
+  ComboBox3->setCurrentIndex(0);
+  ComboBox3->setFocusPolicy(Qt::ClickFocus);
   Button16 =
       place(new QPushButton(QStringLiteral("开始处理"), Panel10), "Button16", 232, 256, 75, 33);
   // Beside the Start button, in the free part of its row, out of the design's tab cycle.
@@ -331,6 +338,8 @@ filefg::RunInputs TFfilefg::run_inputs() const {
   in.mark1 = filefg::app::to_cp936(Edit15->currentText());
   in.mark2 = filefg::app::to_cp936(ComboBox1->currentText());
   in.mark3 = filefg::app::to_cp936(ComboBox2->currentText());
+  in.output_encoding =
+      ComboBox3->currentIndex() == 1 ? filefg::OutputEncoding::utf8 : filefg::OutputEncoding::gbk;
   in.reset_mode = filefg::ResetMode::create_after_pause;
   in.fs = fs;
   return in;

@@ -45,6 +45,8 @@ class TFfilefg : public QWidget {
   QLabel* Label3 = nullptr;
   QComboBox* ComboBox2 = nullptr;   // mark 3
   QCheckBox* CheckBox1 = nullptr;   // the numbering option
+  QLabel* Label20 = nullptr;        // "输出编码："
+  QComboBox* ComboBox3 = nullptr;   // the output encoding: GBK (default) or UTF-8
   QPushButton* Button16 = nullptr;  // Start
   QLabel* Label9 = nullptr;
   QLabel* Label19 = nullptr;

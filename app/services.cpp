@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "platform/cp936.hpp"
+#include "source/util_utf8.hpp"
 
 namespace filefg::app {
 
@@ -68,7 +69,7 @@ QString from_cp936(std::string_view cp936) {
 }
 
 std::string to_cp936(const QString& text) {
-  return filefg::wide_to_cp936(text.toStdU16String());
+  return filefg::utf8_to_engine(text.toStdString());
 }
 
 QString path_to_qstring(const std::filesystem::path& p) {

@@ -45,7 +45,8 @@ Services desktop_services();
 // Runs a local event loop for `ms`, so the window repaints and answers meanwhile.
 void wait_letting_events_run(std::chrono::milliseconds ms);
 
-// Conversions at the edge between Qt's UTF-16 and the engine's code page 936 bytes.
+// Conversions at the edge between Qt's UTF-16 and the engine's text (code page 936, and the
+// GB18030 form of every character it lacks, so that nothing typed is lost).
 QString from_cp936(std::string_view cp936);
 std::string to_cp936(const QString& text);
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -87,6 +88,28 @@ class FindMarksTest : public QObject {
       QVERIFY2(!child->geometry().intersects(w()->Button19->geometry()),
                qPrintable(child->objectName()));
       QVERIFY2(!child->geometry().intersects(w()->Button20->geometry()),
+               qPrintable(child->objectName()));
+    }
+  }
+
+  // 输出编码 in the free part of the check box's row: GBK or UTF-8, GBK first; it meets no
+  // other control of the panel, and the designed ones keep their places (the design test).
+  void outputEncodingBox() {
+    QCOMPARE(w()->ComboBox3->parentWidget(), w()->Panel10);
+    QCOMPARE(w()->Label20->parentWidget(), w()->Panel10);
+    QCOMPARE(w()->Label20->text(), QStringLiteral("输出编码："));
+    QCOMPARE(w()->ComboBox3->count(), 2);
+    QCOMPARE(w()->ComboBox3->itemText(0), QStringLiteral("GBK"));
+    QCOMPARE(w()->ComboBox3->itemText(1), QStringLiteral("UTF-8"));
+    QCOMPARE(w()->ComboBox3->currentIndex(), 0);
+    QVERIFY(!w()->ComboBox3->isEditable());
+    QVERIFY(!w()->Label20->geometry().intersects(w()->ComboBox3->geometry()));
+    for (QWidget* child :
+         w()->Panel10->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child == w()->ComboBox3 || child == w()->Label20 || child == w()->Panel1) continue;
+      QVERIFY2(!child->geometry().intersects(w()->ComboBox3->geometry()),
+               qPrintable(child->objectName()));
+      QVERIFY2(!child->geometry().intersects(w()->Label20->geometry()),
                qPrintable(child->objectName()));
     }
   }

@@ -120,26 +120,44 @@ class RunTest : public QObject {
   }
 
   // The worked run with the default marks, started with the Start button: four files, each
-  // line ending with CR LF, then the output folder opened and the panel hidden again.
+  // line ending with CR LF, then the output folder opened and the panel hidden again. The
+  // text is GBK unless 输出编码 says UTF-8.
   void wholeRun_data() {
     QTest::addColumn<bool>("numbering");
+    QTest::addColumn<bool>("utf8");
     QTest::addColumn<QString>("chapter1");
     QTest::addColumn<QString>("section2");
     QTest::addColumn<QString>("chapter2");
-    QTest::newRow("numbering clear") << false << QStringLiteral("第一卷 天下/第一章 开端.txt")
-                                     << QStringLiteral("第一卷 天下/第一章 开端/第二节 经过.txt")
-                                     << QStringLiteral("第一卷 天下/第二章 结局.txt");
-    QTest::newRow("numbering set") << true << QStringLiteral("第一卷 天下/第001章 开端.txt")
-                                   << QStringLiteral("第一卷 天下/第一章 开端/第002节 经过.txt")
-                                   << QStringLiteral("第一卷 天下/第002章 结局.txt");
+    QTest::newRow("numbering clear")
+        << false << false << QStringLiteral("第一卷 天下/第一章 开端.txt")
+        << QStringLiteral("第一卷 天下/第一章 开端/第二节 经过.txt")
+        << QStringLiteral("第一卷 天下/第二章 结局.txt");
+    QTest::newRow("numbering set")
+        << true << false << QStringLiteral("第一卷 天下/第001章 开端.txt")
+        << QStringLiteral("第一卷 天下/第一章 开端/第002节 经过.txt")
+        << QStringLiteral("第一卷 天下/第002章 结局.txt");
+    QTest::newRow("UTF-8 output") << true << true << QStringLiteral("第一卷 天下/第001章 开端.txt")
+                                  << QStringLiteral("第一卷 天下/第一章 开端/第002节 经过.txt")
+                                  << QStringLiteral("第一卷 天下/第002章 结局.txt");
   }
   void wholeRun() {
     QFETCH(bool, numbering);
+    QFETCH(bool, utf8);
     QFETCH(QString, chapter1);
     QFETCH(QString, section2);
     QFETCH(QString, chapter2);
     write_book();
     w()->CheckBox1->setChecked(numbering);
+    QCOMPARE(w()->ComboBox3->currentText(), QStringLiteral("GBK"));  // the default
+    if (utf8) w()->ComboBox3->setCurrentIndex(1);
+    QCOMPARE(w()->ComboBox3->currentText(), utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GBK"));
+    // The lines in the chosen encoding, each followed by CR LF.
+    auto text = [&](std::initializer_list<const char*> lines) {
+      if (!utf8) return crlf(lines);
+      std::string s;
+      for (const char* l : lines) s += std::string(l) + "\r\n";
+      return s;
+    };
     bool panel_shown_at_open = true;
     desktop_.on_open = [&] { panel_shown_at_open = w()->Panel1->isVisible(); };
 
@@ -152,12 +170,12 @@ class RunTest : public QObject {
     QVERIFY(!w()->Panel1->isVisible());
     QVERIFY(!w()->running());
     const std::map<std::string, std::string> want = {
-        {"演义.txt", crlf({"演义", "作者：某人"})},
+        {"演义.txt", text({"演义", "作者：某人"})},
         {chapter1.toStdString(),
-         crlf({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。"})},
+         text({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。"})},
         {section2.toStdString(),
-         crlf({"第一节 起因", "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
-        {chapter2.toStdString(), crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
+         text({"第一节 起因", "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
+        {chapter2.toStdString(), text({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
     };
     QCOMPARE(filefg::test::read_tree(output()), want);
   }
@@ -466,8 +484,9 @@ class RunTest : public QObject {
     filefg::test::write_bytes(other, "x");
     QVERIFY(QTest::qWaitForWindowActive(w()));
     QVERIFY(w()->Button16->hasFocus());
-    const QList<QWidget*> inputs{w()->Button16, w()->Button17,  w()->Button19,  w()->Button20,
-                                 w()->Edit15,   w()->ComboBox1, w()->ComboBox2, w()->CheckBox1};
+    const QList<QWidget*> inputs{w()->Button16,  w()->Button17,  w()->Button19,
+                                 w()->Button20,  w()->Edit15,    w()->ComboBox1,
+                                 w()->ComboBox2, w()->CheckBox1, w()->ComboBox3};
     QStringList enabled_in_run;
     int previews = 0;
     w()->show_preview = [&](QDialog&) { ++previews; };
