@@ -219,7 +219,7 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
       std::size_t bom = bom_length(requested, std::string_view(block.get(), n));
       if (requested == SourceEncoding::automatic) {
         const Detection d =
-            detect_encoding(std::string_view(block.get(), std::min<std::size_t>(n, 4096)));
+            detect_utf16(std::string_view(block.get(), std::min<std::size_t>(n, 4096)));
         first = d.encoding;
         bom = d.bom;
       }

@@ -31,31 +31,48 @@ constexpr std::string_view kCommon =
     "些样樣心她前开開只从從想日者无無它与與长長把十此已又两兩高问問很最手头頭回曰王见見云雲"
     "儿兒听聽叫命老便将將却卻";
 
-// Pairs of the most common characters in each reading, by lead << 8 | trail.
-struct CommonPairs {
-  std::bitset<0x10000> gb, big5;
-  CommonPairs() {
-    std::bitset<0x10000> cps;
-    const auto* p = reinterpret_cast<const unsigned char*>(kCommon.data());
-    const auto* e = p + kCommon.size();
-    while (p < e) {
-      char32_t cp;
-      p += decode_utf8(p, e, cp);
-      if (cp < 0x10000) cps.set(cp);
+// Pairs of the most common characters in one reading, by lead << 8 | trail. Each is made
+// on first use: the Big5 one needs the Big5 table, which a GBK book never does.
+using CommonPairs = std::bitset<0x10000>;
+
+template <class Each>
+void each_common(Each&& each) {
+  const auto* p = reinterpret_cast<const unsigned char*>(kCommon.data());
+  const auto* e = p + kCommon.size();
+  while (p < e) {
+    char32_t cp;
+    p += decode_utf8(p, e, cp);
+    each(cp);
+  }
+}
+
+const CommonPairs& common_gb() {
+  static const std::unique_ptr<CommonPairs> c = [] {
+    auto s = std::make_unique<CommonPairs>();
+    each_common([&](char32_t cp) {
       const std::uint16_t g = cp936_encode(cp);
-      if (g >= 0x100) gb.set(g);
-    }
+      if (g >= 0x100) s->set(g);
+    });
+    return s;
+  }();
+  return *c;
+}
+
+const CommonPairs& common_big5() {
+  static const std::unique_ptr<CommonPairs> c = [] {
+    std::bitset<0x10000> cps;
+    each_common([&](char32_t cp) {
+      if (cp < 0x10000) cps.set(cp);
+    });
+    auto s = std::make_unique<CommonPairs>();
     for (unsigned l = 0x81; l <= 0xFE; ++l)
       for (unsigned t = 0x40; t <= 0xFE; ++t) {
         const char16_t u =
             big5_decode_pair(static_cast<unsigned char>(l), static_cast<unsigned char>(t));
-        if (u != 0 && cps.test(u)) big5.set((l << 8) | t);
+        if (u != 0 && cps.test(u)) s->set((l << 8) | t);
       }
-  }
-};
-
-const CommonPairs& common_pairs() {
-  static const std::unique_ptr<CommonPairs> c = std::make_unique<CommonPairs>();
+    return s;
+  }();
   return *c;
 }
 
@@ -64,14 +81,14 @@ constexpr bool is_lead(unsigned c) {
 }
 
 struct Reading {
-  std::size_t common = 0, bad = 0, four = 0;
+  std::size_t common = 0, bad = 0, four = 0, pairs = 0;
   long long score() const {
     return static_cast<long long>(common) * 8 - static_cast<long long>(bad) * 32;
   }
 };
 
 Reading read_gb(std::string_view s) {
-  const CommonPairs& cp = common_pairs();
+  const CommonPairs& common = common_gb();
   Reading r;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* e = p + s.size();
@@ -81,7 +98,8 @@ Reading read_gb(std::string_view s) {
       continue;
     }
     if (is_lead(*p) && e - p >= 2 && p[1] >= 0x40 && p[1] != 0x7F && p[1] != 0xFF) {
-      if (cp.gb.test((unsigned(p[0]) << 8) | p[1])) ++r.common;
+      if (common.test((unsigned(p[0]) << 8) | p[1])) ++r.common;
+      ++r.pairs;
       p += 2;
     } else if (e - p >= 4 && is_four_byte(p)) {
       ++r.four;
@@ -96,7 +114,7 @@ Reading read_gb(std::string_view s) {
 }
 
 Reading read_big5(std::string_view s) {
-  const CommonPairs& cp = common_pairs();
+  const CommonPairs& common = common_big5();
   Reading r;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* e = p + s.size();
@@ -106,7 +124,7 @@ Reading read_big5(std::string_view s) {
       continue;
     }
     if (e - p >= 2 && big5_decode_pair(p[0], p[1]) != 0) {
-      if (cp.big5.test((unsigned(p[0]) << 8) | p[1])) ++r.common;
+      if (common.test((unsigned(p[0]) << 8) | p[1])) ++r.common;
       p += 2;
     } else {
       if (e - p >= 2) ++r.bad;
@@ -296,9 +314,24 @@ Detection EncodingDetector::result() const {
   const std::size_t bad = bad_ + (carry_.empty() ? 0 : 1);
   if (!given_up_ && (bad == 0 || bad * 64 <= multibyte_)) return Detection{SourceEncoding::utf8, 0};
   const Reading gb = read_gb(sample_);
+  // Chinese text read in its own code page has the most common characters in a fifth to a
+  // half of its pairs (24 % in 三国演义, 40 % in 红楼梦); Big5 text read as GBK has them in
+  // fewer than one pair in two hundred. A reading with one in twenty needs no other, and
+  // the Big5 tables are not built for it.
+  if (gb.bad == 0 && gb.pairs >= 256 && gb.common * 20 >= gb.pairs)
+    return Detection{gb.four > 0 ? SourceEncoding::gb18030 : SourceEncoding::gbk, 0};
   const Reading big5 = read_big5(sample_);
   if (big5.score() > gb.score() && big5.common > 0) return Detection{SourceEncoding::big5, 0};
   return Detection{gb.four > 0 ? SourceEncoding::gb18030 : SourceEncoding::gbk, 0};
+}
+
+Detection detect_utf16(std::string_view first) {
+  if (bom_length(SourceEncoding::utf8, first)) return Detection{SourceEncoding::automatic, 0};
+  for (SourceEncoding e : {SourceEncoding::utf16le, SourceEncoding::utf16be})
+    if (const std::size_t n = bom_length(e, first)) return Detection{e, n};
+  if (const int u16 = utf16_by_zeros(first))
+    return Detection{u16 == 1 ? SourceEncoding::utf16le : SourceEncoding::utf16be, 0};
+  return Detection{SourceEncoding::automatic, 0};
 }
 
 Detection detect_encoding(std::string_view bytes) {

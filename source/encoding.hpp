@@ -65,6 +65,11 @@ class EncodingDetector {
 // Detects the encoding of a whole book held in memory.
 Detection detect_encoding(std::string_view bytes);
 
+// Whether a book is UTF-16, from its first bytes alone, as the detector tells it (a
+// byte-order mark, or zero bytes in every other place): utf16le or utf16be with the length
+// of the mark, or `automatic` for any other book.
+Detection detect_utf16(std::string_view first_bytes);
+
 // Reads a book of a known encoding block by block into the engine's text. A character cut
 // by the end of a block is completed by the next block; finish() ends the book (a
 // character still cut off there is malformed). Malformed bytes become U+FFFD, one for each

@@ -138,6 +138,12 @@ struct DetectCase {
   std::size_t bom;
 };
 
+std::string repeated(std::string_view s, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += s;
+  return out;
+}
+
 std::vector<DetectCase> detect_cases() {
   const std::string gbk =
       G("第一回 宴桃园豪杰三结义\n话说天下大势，分久必合，合久必分。\n"
@@ -161,7 +167,22 @@ std::vector<DetectCase> detect_cases() {
       {"GB18030 with four-byte characters", kBookGb18030, SourceEncoding::gb18030, 0},
       {"Big5", kLongerBig5, SourceEncoding::big5, 0},
       {"UTF-16 LE without a mark", utf16("chapter one\nline\n", true), SourceEncoding::utf16le, 0},
+      // Long enough that the GBK reading alone may decide, and the Big5 one must not be
+      // taken for GBK by that.
+      {"GBK, a longer text", repeated(gbk, 12), SourceEncoding::gbk, 0},
+      {"Big5, a longer text", repeated(kLongerBig5, 12), SourceEncoding::big5, 0},
   };
+}
+
+// Only the UTF-16 answers of the detector come from the first bytes alone.
+TEST(Detect, Utf16FromTheFirstBytes) {
+  for (const DetectCase& c : detect_cases()) {
+    SCOPED_TRACE(c.what);
+    const Detection d = detect_utf16(c.bytes);
+    const bool wide = c.want == SourceEncoding::utf16le || c.want == SourceEncoding::utf16be;
+    EXPECT_EQ(d.encoding, wide ? c.want : SourceEncoding::automatic);
+    EXPECT_EQ(d.bom, wide ? c.bom : 0u);
+  }
 }
 
 TEST(Detect, Table) {
