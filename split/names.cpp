@@ -35,15 +35,21 @@ std::string filetoright(std::string_view line) {
   if (std::size_t stop = find_char(line.substr(0, cut), lit::kIdeographicStop)) cut = stop - 1;
   line = line.substr(0, cut);
 
-  std::string s = repl_substr(lit::kFullWidthSpace, "", line);
-  s = repl_substr(lit::kFullWidthQuestion, "", s);
+  // A removal can only change a text that holds the target's bytes somewhere (it removes
+  // whole characters, which are among those bytes): the others are left as they are, with
+  // no pass and no copy.
+  auto remove = [](std::string_view target, std::string s) {
+    return find_plain(s, target) ? repl_substr(target, "", s) : s;
+  };
+  std::string s = remove(lit::kFullWidthSpace, std::string(line));
+  s = remove(lit::kFullWidthQuestion, std::move(s));
   s = std::string(trim(s));
   cut_before(s, find_plain(s, "?"));
   cut_before(s, find_plain(s, "."));
   cut_before(s, find_plain(s, ","));
   cut_before(s, find_char(s, lit::kIdeographicStop));
   s = std::string(trim(s));
-  for (std::string_view mark : {"\t", "*", "/", "\\"}) s = repl_substr(mark, "", s);
+  for (std::string_view mark : {"\t", "*", "/", "\\"}) s = remove(mark, std::move(s));
   return s;
 }
 
