@@ -17,6 +17,15 @@ inline bool lead(unsigned char c) {
 inline bool trail(unsigned char c) {
   return c >= 0x40 && c <= 0xFE;
 }
+inline bool digit(unsigned char c) {
+  return c >= 0x30 && c <= 0x39;
+}
+// A GB18030 four-byte character at s[i]: lead, digit, lead, digit.
+inline bool four(std::string_view s, std::size_t i) {
+  return i + 3 < s.size() && lead(static_cast<unsigned char>(s[i])) &&
+         digit(static_cast<unsigned char>(s[i + 1])) &&
+         lead(static_cast<unsigned char>(s[i + 2])) && digit(static_cast<unsigned char>(s[i + 3]));
+}
 
 inline std::string lower(std::string_view s) {
   std::string out(s);
@@ -40,7 +49,7 @@ inline std::vector<bool> char_starts(std::string_view s) {
     starts[i] = true;
     const bool pair = lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() &&
                       trail(static_cast<unsigned char>(s[i + 1]));
-    i += pair ? 2 : 1;
+    i += pair ? 2 : four(s, i) ? 4 : 1;
   }
   starts[s.size()] = true;
   return starts;
@@ -216,6 +225,7 @@ inline std::int32_t chntonum(std::string_view num) {
       ++idx;
     }
     if (!matched) return -1;
+    std::size_t step = 2;
     if (pos < len) {
       pos += 2;
       two = copy2(pos);
@@ -224,8 +234,9 @@ inline std::int32_t chntonum(std::string_view num) {
           m = mult[u];
           break;
         }
+      if (four(num, pos - 1)) step = 4;  // a four-byte character behind the digit, whole
     }
-    pos += 2;
+    pos += step;
     total += digit * m;
   }
   return static_cast<std::int32_t>(total);

@@ -1,4 +1,5 @@
-// Chapter renumbering: reads a Chinese numeral two bytes at a time and writes the number
+// Chapter renumbering: reads a Chinese numeral two bytes at a time (a four-byte character
+// behind a digit passed over whole) and writes the number
 // between 第 and 章 (or 节) of a title in Arabic digits, three at least.
 #include "heading/numbering.hpp"
 
@@ -51,7 +52,9 @@ std::int32_t chntonum(std::string_view numeral) {
       if (two == digit_text(v)) digit = static_cast<std::uint32_t>(v);
     if (digit == 0) return -1;
 
-    // The two bytes behind the digit: a unit, or passed over all the same.
+    // The two bytes behind the digit: a unit, or passed over all the same (a four-byte
+    // character there is passed over whole, never read by halves).
+    std::size_t step = 2;
     if (pos < len) {
       pos += 2;
       two = two_at(pos);
@@ -61,8 +64,9 @@ std::int32_t chntonum(std::string_view numeral) {
           break;
         }
       }
+      if (pos <= len && char_len(numeral, pos - 1) == 4) step = 4;
     }
-    pos += 2;
+    pos += step;
     total += digit * multiplier;
   }
   return static_cast<std::int32_t>(total);

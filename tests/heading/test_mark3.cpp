@@ -259,6 +259,17 @@ const NumberCase kNumberCases[] = {
     // BB B6 (second byte of 一, first byte of 二) is not a numeral of the set.
     {""sv, "\xD2\xBB\xB6\xFE"sv, 2, 1, "一二"},
     {""sv, "\xBB\xB6"sv, 2, 0, "BB B6 is another character"},
+    // A four-byte character (95 32 82 36 = U+20000) holds digits but is no digit string,
+    // and no numeral.
+    {""sv, "\x95\x32\x82\x36"sv, 1, 0, "a four-byte character is no digit"},
+    {""sv, "\x95\x32\x82\x36"sv, 2, 0, "nor a numeral"},
+    {""sv, "\xD2\xBB\x95\x32\x82\x36"sv, 2, 0, "一 then a four-byte character"},
+    {"\x95\x32\x82\x36"sv, "\xD2\xBB\x95\x32\x82\x36"sv, 2, 1,
+     "a four-byte separator ends the numeral"},
+    {"2"sv,
+     "1\x95\x32\x82\x36"
+     "2"sv,
+     1, 0, "the separator's digit inside the four-byte character does not count"},
 };
 
 class NumberCases : public ::testing::TestWithParam<NumberCase> {};

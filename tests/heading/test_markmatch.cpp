@@ -271,6 +271,18 @@ const ByteCase kByteCases[] = {
     {"\xB5\xDA%\xBE\xED"sv, "\0\x01\xB5\xDA\xD2\xBB\xBE\xED\x1F"sv, 1, "control bytes trimmed"},
     {"a%"sv, "\0\0"sv, 0, "zero bytes only"},
     {"a\0b"sv, "a\0b"sv, 1, "a zero byte inside is a literal byte"},
+    // A four-byte character (95 32 82 36 = U+20000): one character, its digits no digits
+    // of the line, its halves no characters; "?" stays one byte.
+    {"%2%"sv, "\x95\x32\x82\x36x"sv, 0, "the digit inside a four-byte character"},
+    {"%2%"sv,
+     "\x95\x32\x82\x36"
+     "2x"sv,
+     1, "the digit behind it"},
+    {"?%\x82\x36"sv, "a\x95\x32\x82\x36"sv, 0, "its second half"},
+    {"\x95\x32\x82\x36%"sv, "\x95\x32\x82\x36 x"sv, 1, "a four-byte character in the mark"},
+    {"????x"sv, "\x95\x32\x82\x36x"sv, 1, "four ? take a four-byte character"},
+    {"\xB5\xDA%\xD5\xC2"sv, "\xB5\xDA\x95\x32\x82\x36\xD5\xC2"sv, 1,
+     "第𠀀章: the pair behind it is found"},
 };
 
 class ByteCases : public ::testing::TestWithParam<ByteCase> {};

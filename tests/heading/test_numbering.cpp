@@ -67,6 +67,15 @@ TEST(NumeralBytes, OddLengths) {
   EXPECT_EQ(chntonum("\xCA"sv), 0);           // one byte: the loop never starts
   EXPECT_EQ(chntonum(G("十") + "\xD2"), 10);  // the loop stops before a lone last byte
   EXPECT_EQ(chntonum(G("十二") + "\xD2"), 12);
+  // A four-byte character (U+20000) behind a digit is passed over whole, as a pair is; it
+  // is never a digit.
+  const std::string four = "\x95\x32\x82\x36";
+  EXPECT_EQ(chntonum(G("三") + four), 3);
+  EXPECT_EQ(chntonum(G("三") + four + G("二")), 5);
+  EXPECT_EQ(chntonum(four + G("三")), -1);
+  EXPECT_EQ(bhtonum(G("第三") + four + G("章")), G("第003章"));
+  EXPECT_EQ(bhtonum(G("第") + four + G("章")), G("第") + four + G("章"));
+  EXPECT_EQ(bhtonum(four + G("第二章")), four + G("第002章"));
 }
 
 struct TitleCase {

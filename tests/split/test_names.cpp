@@ -71,6 +71,9 @@ TEST(Filetoright, Table) {
       {"other full-width punctuation stays", G("第一章：开始｜结束"), G("第一章：开始｜结束")},
       {"empty stays empty", "", ""},
       {"dots can never survive, so no name is . or ..", "..", ""},
+      {"a four-byte character is kept whole", " \x95\x32\x82\x36 a ", "\x95\x32\x82\x36 a"},
+      {"cut before ? behind a four-byte character", "\x95\x32\x82\x36?b", "\x95\x32\x82\x36"},
+      {"its digits are no cut marks", "\x94\x39\xFC\x36.x", "\x94\x39\xFC\x36"},
   };
   for (const auto& c : cases) EXPECT_EQ(filetoright(c.line), c.expected) << c.what;
 }

@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "gbk.hpp"
 #include "text/bytes.hpp"
@@ -26,8 +27,34 @@ TEST(Trim, RemovesBytesUpToBlankAtBothEnds) {
       {G("　第一章　"), G("　第一章　")},  // the full-width blank stays
       {"\x7F", "\x7F"},
       {"\xA1", "\xA1"},
+      // A four-byte character (here U+20000) has no byte below 30.
+      {" \x95\x32\x82\x36 ", "\x95\x32\x82\x36"},
   };
   for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
+}
+
+// Character lengths: a pair, a four-byte character (lead, digit, lead, digit), and the
+// bytes that only look like the start of one.
+TEST(CharLen, PairsAndFourByteCharacters) {
+  const struct {
+    std::string text;
+    std::vector<std::size_t> lengths;  // of the characters from the first byte on
+    const char* what;
+  } cases[] = {
+      {"a\xD6\xD0", {1, 2}, "ASCII, then a pair"},
+      {"\x95\x32\x82\x36z", {4, 1}, "a four-byte character is one"},
+      {"\x81\x30\x81\x30\xD6\xD0", {4, 2}, "the first four-byte form, then a pair"},
+      {"\x81\x30", {1, 1}, "cut off after its digit"},
+      {"\x81\x30\x81", {1, 1, 1}, "cut off after its third byte"},
+      {"\x81\x30\x41\x30", {1, 1, 1, 1}, "no lead byte in third place"},
+      {"\x81\x30\x81\x41", {1, 1, 2}, "no digit in fourth place: the last two pair up"},
+      {"\x81\x7F", {2}, "7F counts as a trail byte"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::size_t> got;
+    for (std::size_t i = 0; i < c.text.size(); i += got.back()) got.push_back(char_len(c.text, i));
+    EXPECT_EQ(got, c.lengths) << c.what;
+  }
 }
 
 TEST(LowerAscii, EveryByteAloneTrailBytesIncluded) {
@@ -56,6 +83,15 @@ TEST(Search, PlainAndCharacterAware) {
       {"a lead byte at the end stands alone", "a\x81", "\x81", 2, 2},
       {"trail byte 5C belongs to its character", "\x95\x5C\x5C", "\\", 2, 3},
       {"ASCII after double-byte characters", G("第一章 a"), " a", 7, 7},
+      // Inside a four-byte character (U+20000 here) no character begins: not at its digits,
+      // not at its second half.
+      {"a digit inside a four-byte character",
+       "\x95\x32\x82\x36"
+       "2",
+       "2", 2, 5},
+      {"the second half of a four-byte character", "\x95\x32\x82\x36", "\x82\x36", 3, 0},
+      {"found behind a four-byte character", "\x95\x32\x82\x36\x82\x36", "\x82\x36", 3, 5},
+      {"a pair behind a four-byte character", "\x95\x32\x82\x36" + G("章"), G("章"), 5, 5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(find_plain(c.text, c.needle), c.plain) << c.what;
@@ -67,7 +103,7 @@ TEST(Search, FoldedAgreesWithLowerCasedCopies) {
   // find_char_folded must answer what find_char gives on lower-cased copies, on random
   // bytes drawn from a small alphabet so that matches, folds and lead bytes are common.
   std::mt19937 rng(12345);
-  const char alphabet[] = {'a', 'A', 'b', 'B', '\x81', '\xC2', '\x41', '\x61', ' ', '\xFE'};
+  const char alphabet[] = {'a', 'A', 'b', 'B', '\x81', '\xC2', '\x41', '\x61', ' ', '\xFE', '0'};
   auto random_text = [&](std::size_t max) {
     std::string s(rng() % (max + 1), ' ');
     for (char& c : s) c = alphabet[rng() % sizeof alphabet];
