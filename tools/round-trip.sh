@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Splits every book of a folder (default: FILEFG_CORPUS or /work/shared/corpus) with the
+# marks filefg suggests for it (the defaults when it suggests none), in both output
+# encodings, and checks that the pieces, read in book order and decoded, give back the
+# book's text exactly: every character, "?" and no-break space, with CR LF line ends and
+# without the byte-order mark. Books are copied into a scratch folder first; nothing is
+# written beside the originals.
+#   tools/round-trip.sh [FOLDER]     (uses build/bin/filefg; FILEFG=... to choose another)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+filefg=${FILEFG:-$PWD/build/bin/filefg}
+corpus=${1:-${FILEFG_CORPUS:-/work/shared/corpus}}
+[ -x "$filefg" ] || { echo "round-trip: no $filefg (build it first)" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for book in "$corpus"/*.txt; do
+  [ -f "$book" ] || continue
+  name=$(basename "$book" .txt)
+  for enc in gbk utf-8; do
+    dir="$work/$enc"
+    rm -rf "$dir" && mkdir -p "$dir"
+    cp "$book" "$dir/$name.txt"
+    if ! FILEFG="$filefg" python3 - "$dir/$name.txt" "$enc" <<'EOF'; then status=1; fi
+import json, os, subprocess, sys
+
+book, enc = sys.argv[1], sys.argv[2]
+filefg = os.environ["FILEFG"]
+run = lambda *a: subprocess.run([filefg, *a], capture_output=True, text=True)
+s = run("--suggest", "--json", book)
+marks = json.loads(s.stdout)["marks"] if s.returncode == 0 else None
+opts = ([f"--mark1={marks['mark1']}", f"--mark2={marks['mark2']}", f"--mark3={marks['mark3']}"]
+        + (["--match-case"] if marks["match_case"] else [])) if marks else []
+listed = json.loads(run("--list", "--json", *opts, book).stdout)
+r = run("-q", f"--encoding={enc}", *opts, book)
+if r.returncode != 0:
+    sys.exit(f"{book}: the run failed: {r.stderr}")
+pieces = sorted(listed["pieces"], key=lambda p: p["first_line"])
+out = b"".join(open(os.path.join(listed["output_folder"], p["path"]), "rb").read() for p in pieces)
+
+raw = open(book, "rb").read()
+if raw.startswith(b"\xef\xbb\xbf"):
+    raw = raw[3:]
+try:
+    text = raw.decode("utf-8")
+    source = "UTF-8"
+except UnicodeDecodeError:
+    text = raw.decode("gb18030")
+    source = "GBK"
+def book_lines(t, nl):
+    ls = t.replace(nl[0] + nl[1], nl[1]).replace(nl[0], nl[1]).split(nl[1])
+    if ls and not ls[-1]:
+        ls.pop()
+    # The line that holds the start mark "////" belongs to no piece.
+    for k, l in enumerate(ls):
+        if (b"////" if isinstance(l, bytes) else "////") in l:
+            del ls[k]
+            break
+    return ls
+want = "".join(l + "\r\n" for l in book_lines(text, ("\r", "\n")))
+got = out.decode("utf-8") if enc == "utf-8" else out.decode("gb18030")
+if enc == "gbk" and source == "GBK":
+    # GBK in, GBK out: the very bytes, line ends aside.
+    if out != b"".join(l + b"\r\n" for l in book_lines(raw, (b"\r", b"\n"))):
+        sys.exit(f"{book}: the bytes differ")
+name = os.path.basename(book)
+if got != want:
+    at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+    sys.exit(f"{name} ({enc}): differs at character {at}: "
+             f"{got[max(0, at - 20):at + 20]!r} / {want[max(0, at - 20):at + 20]!r}")
+print(f"{name} ({source} in, {enc} out): {len(pieces)} pieces, {len(want)} characters "
+      f"({want.count('?')} '?', {want.count(chr(0xA0))} no-break spaces) given back exactly")
+EOF
+  done
+done
+exit $status
