@@ -1,9 +1,30 @@
-// The code-page conversions of the loader: UTF-8 -> UTF-16 -> code page 936.
+// The UTF-8 conversions of the loader: UTF-8 -> UTF-16 -> code page 936, the direct pass
+// UTF-8 -> code page 936, UTF-8 -> engine text, and the loader's UTF-8 scan.
 //
-// Malformed UTF-8 (it reaches the converter after a byte-order mark, or in the forms the
-// loader's scan lets pass: overlong forms, encoded surrogates, a sequence cut off by the
-// end) is read one byte at a time: each byte that does not begin a well-formed character
-// becomes U+FFFD, which code page 936 lacks, so it reads "?" in the result.
+// The rules, the same for every function here:
+// - Malformed input. The conversions decode with decode_utf8 (text/utf8.hpp): a byte that
+//   does not begin a well-formed character (a stray continuation byte, C0, C1, F5..FF, an
+//   overlong form, an encoded surrogate, a value above U+10FFFF, a sequence cut short) is
+//   malformed by itself and becomes one U+FFFD; the next byte is read afresh.
+// - U+FFFD and what the code page lacks. Code page 936 has no U+FFFD, so each malformed
+//   byte reads "?" in code page 936, as does every character the code page lacks
+//   (characters beyond the BMP among them). Engine text keeps every character, U+FFFD too.
+// - Zero bytes. The code page 936 conversions end at the first zero byte (zero code unit);
+//   the engine conversion keeps zero bytes and counts them; the scan takes them as ASCII.
+// - Cut-off sequences. A sequence cut off by the end of the input converts as malformed
+//   bytes, unless the engine conversion is told more input follows; the scan answers yes
+//   for it.
+// - No-break spaces. The pair C2 A0 is U+00A0, which code page 936 lacks ("?"). The loader
+//   turns it into "&nbsp;" before converting (fixnbsp); the in-place forms do that in the
+//   same pass when asked.
+// - The scan is looser than the decoder: the lead bytes C0..DF, E0..EF and F0..F4 ask for
+//   one, two and three bytes after them whose top two bits are 10; 80..BF and F5..FF never
+//   begin a character. So overlong forms and encoded surrogates pass the scan and reach
+//   the conversion, which reads them as malformed bytes.
+//
+// The scan is in util_utf8_scan.cpp, the conversions to code page 936 and engine text in
+// util_utf8_convert.cpp, the UTF-16 loops in util_utf8_wide.cpp; the block steps the scan
+// and the conversions share in util_utf8_steps.hpp.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +33,11 @@
 
 namespace filefg {
 
-// Standard UTF-8 decoded into UTF-16, up to the first zero byte. A malformed byte decodes
-// to U+FFFD; a four-byte character becomes a surrogate pair.
+// UTF-8 decoded into UTF-16, up to the first zero byte; a four-byte character becomes a
+// surrogate pair.
 std::u16string utf8_to_wide(std::string_view utf8);
 
-// UTF-16 encoded into code page 936 up to the first zero code unit; "?" for each character
-// the code page lacks.
+// UTF-16 encoded into code page 936, up to the first zero code unit.
 std::string wide_to_ansi(std::u16string_view wide);
 
 // wide_to_ansi(utf8_to_wide(utf8)), computed in one table-driven pass without the UTF-16
@@ -33,10 +53,7 @@ std::string utf8_to_ansi(std::string_view utf8);
 // place.
 void utf8_to_ansi_in_place(std::string& buf, std::size_t from, bool nbsp_as_entity);
 
-// The loader's UTF-8 scan over buf[0..len): the lead bytes C0..DF, E0..EF and F0..F4 ask
-// for one, two and three bytes after them whose top two bits are 10; 80..BF and F5..FF
-// never begin a character (so overlong forms and encoded surrogates pass). A sequence cut
-// off by the end of the buffer ends the scan with yes.
+// The loader's UTF-8 scan over buf[0..len), by the scan's rule above.
 bool scan_utf8(const char* buf, std::size_t len) noexcept;
 
 // The loader's step for a book without a byte-order mark, in one pass where it can: when
@@ -45,8 +62,8 @@ bool scan_utf8(const char* buf, std::size_t len) noexcept;
 // the answer is false.
 bool utf8_to_ansi_if_utf8(std::string& buf);
 
-// Counts a decoder keeps of what it met: bytes that began no character (each read as
-// U+FFFD) and zero bytes (kept as they are).
+// Counts a decoder keeps of what it met: malformed bytes (each read as U+FFFD) and zero
+// bytes (kept as they are).
 struct DecodeCounts {
   std::size_t bad = 0;
   std::size_t first_bad_at = static_cast<std::size_t>(-1);  // index in out of the first one
@@ -54,9 +71,8 @@ struct DecodeCounts {
 };
 
 // The lossless conversion: the UTF-8 characters that begin in [p, p + n) appended to out
-// as engine text (platform/gb18030.hpp): every character kept, each malformed byte one
-// U+FFFD, zero bytes kept. Unless `final`, a sequence cut off by the end is left for the
-// next call. Gives the number of bytes taken.
+// as engine text (platform/gb18030.hpp). Unless `final`, a sequence cut off by the end is
+// left for the next call. Gives the number of bytes taken.
 std::size_t utf8_to_engine_append(const char* p, std::size_t n, bool final, std::string& out,
                                   DecodeCounts& counts);
 

@@ -1,43 +1,30 @@
-// UTF-8 -> UTF-16 -> code page 936, table-driven, and the loader's UTF-8 scan. The direct
-// UTF-8 -> code page 936 pass decodes each character exactly as utf8_to_wide does and looks
-// it up in the same encode table as wide_to_ansi, so the two roads give the same bytes for
-// every input.
+// UTF-8 to code page 936, table-driven, and UTF-8 to lossless engine text. The direct
+// conversion decodes each character exactly as utf8_to_wide does and looks it up in the
+// same encode table as wide_to_ansi, so the direct pass and the two-step road give the
+// same bytes for every input.
 //
 // A book is mostly Chinese, three bytes a character in UTF-8, with a line break every few
-// dozen characters. Both the scan and the conversion take such text in blocks: the scan
-// checks 32 bytes at a time with byte masks, the conversion turns five characters at a
-// time; ASCII runs go 16 bytes at a time; anything else (other characters, malformed
-// input) goes one character at a time through decode_utf8. A book is converted inside the
-// buffer it was read into, and a book without a byte-order mark is scanned and converted
-// in one pass as far as its characters can be converted back should the scan answer no.
-#include "source/util_utf8.hpp"
-
+// dozen characters. The conversion turns five such characters at a time, through a table
+// of the code page's double-byte characters by code point; ASCII runs go 16 bytes at a
+// time; anything else (other characters, malformed input) goes one character at a time
+// through decode_utf8. A book is converted inside the buffer it was read into, and a book
+// without a byte-order mark is scanned and converted in one pass as far as its characters
+// can be converted back should the scan answer no.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/cp936.hpp"
-#include "text/utf8.hpp"
 #include "platform/gb18030.hpp"
-
-// FILEFG_UTF8_PORTABLE builds the portable eight-byte steps instead, to test them.
-#if !defined(FILEFG_UTF8_PORTABLE) && \
-    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#define FILEFG_UTF8_SSE2 1
-#include <emmintrin.h>
-#endif
+#include "source/util_utf8.hpp"
+#include "source/util_utf8_steps.hpp"
+#include "text/utf8.hpp"
 
 namespace filefg {
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
-
-// Whether any of the eight bytes of v is zero.
-constexpr bool has_zero_byte(std::uint64_t v) {
-  return ((v - kLowBits) & ~v & kHighBits) != 0;
-}
+using namespace utf8_steps;
 
 // Occurrences of the byte pair C2 A0 in [p, p + n).
 std::size_t count_nbsp(const char* p, std::size_t n) {
@@ -53,68 +40,6 @@ std::size_t count_nbsp(const char* p, std::size_t n) {
     }
   }
   return count;
-}
-
-#if defined(FILEFG_UTF8_SSE2)
-inline __m128i load16(const unsigned char* r) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
-}
-
-// The bytes of v whose bits under `mask` equal `bits`, as a 16-bit mask.
-inline unsigned bytes_where(__m128i v, char mask, char bits) {
-  return static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(mask)), _mm_set1_epi8(bits))));
-}
-#else
-// Eight bytes with the first of them in the lowest bits, whatever the machine's order.
-inline std::uint64_t load_le64(const unsigned char* p) {
-  std::uint64_t v = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&v, p, 8);
-  } else {
-    for (int i = 0; i < 8; ++i) v |= std::uint64_t{p[i]} << (8 * i);
-  }
-  return v;
-}
-#endif
-
-// ---- The scan ---------------------------------------------------------------------------
-
-// The number of bytes after a lead byte that the scan asks for: 1 for C0..DF, 2 for
-// E0..EF, 3 for F0..F4; 0 for a byte that never begins a character (80..BF, F5..FF).
-constexpr unsigned scan_tail(unsigned c) {
-  return c < 0xC0 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c <= 0xF4 ? 3 : 0;
-}
-
-// How many ASCII bytes begin at r (*r < 0x80): at least 1.
-inline std::size_t ascii_span(const unsigned char* r, const unsigned char* e) {
-#if defined(FILEFG_UTF8_SSE2)
-  if (e - r >= 16) {
-    const auto high = static_cast<unsigned>(_mm_movemask_epi8(load16(r)));
-    return static_cast<std::size_t>(std::countr_zero(high | 0x10000u));
-  }
-#else
-  if (e - r >= 8 && (load_le64(r) & kHighBits) == 0) return 8;
-#endif
-  return 1;
-}
-
-enum class ScanStep { next, no, yes };
-
-// One character of the scan at r (r < e): moves r past it, or gives the answer.
-inline ScanStep scan_one(const unsigned char*& r, const unsigned char* e) {
-  const unsigned c = *r;
-  if (c < 0x80) {
-    r += ascii_span(r, e);
-    return ScanStep::next;
-  }
-  const unsigned tail = scan_tail(c);
-  if (tail == 0) return ScanStep::no;
-  if (static_cast<std::size_t>(e - r) <= tail) return ScanStep::yes;  // cut off by the end
-  for (unsigned i = 1; i <= tail; ++i)
-    if ((r[i] & 0xC0) != 0x80) return ScanStep::no;
-  r += tail + 1;
-  return ScanStep::next;
 }
 
 // ---- Five Chinese characters at a time --------------------------------------------------
@@ -604,42 +529,6 @@ unsigned char* engine_stretch(const unsigned char*& rp, const unsigned char* sto
 
 }  // namespace
 
-std::u16string utf8_to_wide(std::string_view utf8) {
-  const void* z = std::memchr(utf8.data(), 0, utf8.size());
-  const std::size_t n =
-      z ? static_cast<std::size_t>(static_cast<const char*>(z) - utf8.data()) : utf8.size();
-  std::u16string out;
-  if (n == 0) return out;
-  out.resize(n);  // one code unit per byte at most: a four-byte character gives two
-  const auto* r = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* e = r + n;
-  char16_t* w = out.data();
-  while (r < e) {
-    if (*r < 0x80) {
-      *w++ = *r++;
-      continue;
-    }
-    char32_t cp;
-    r += decode_utf8(r, e, cp);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *w++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *w++ = static_cast<char16_t>(cp);
-    }
-  }
-  out.resize(static_cast<std::size_t>(w - out.data()));
-  return out;
-}
-
-std::string wide_to_ansi(std::u16string_view wide) {
-  std::size_t n = 0;
-  while (n < wide.size() && wide[n] != 0) ++n;
-  if (n == 0) return {};
-  return wide_to_cp936(wide.substr(0, n));
-}
-
 std::string utf8_to_ansi(std::string_view utf8) {
   std::string out;
   if (utf8.empty()) return out;
@@ -707,49 +596,6 @@ std::string utf8_to_engine(std::string_view utf8) {
   DecodeCounts counts;
   utf8_to_engine_append(utf8.data(), utf8.size(), true, out, counts);
   return out;
-}
-
-bool scan_utf8(const char* buf, std::size_t len) noexcept {
-  const auto* r = reinterpret_cast<const unsigned char*>(buf);
-  const auto* e = r + len;
-#if defined(FILEFG_UTF8_SSE2)
-  // 32 bytes at a time while every sequence that begins in them also ends in the buffer.
-  // Where they hold only ASCII, three-byte leads (E0..EF) and continuation bytes (80..BF),
-  // the continuation bytes must be exactly those the leads ask for: the two after each
-  // lead, the first one or two of them perhaps owed by a lead at the end of the last 32.
-  std::uint64_t owed = 0;
-  while (e - r >= 32 + 3) {
-    const __m128i v0 = load16(r), v1 = load16(r + 16);
-    const std::uint64_t high = static_cast<unsigned>(_mm_movemask_epi8(v0)) |
-                               (std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(v1))} << 16);
-    const std::uint64_t cont =
-        bytes_where(v0, -64, -128) | (std::uint64_t{bytes_where(v1, -64, -128)} << 16);
-    const std::uint64_t lead3 =
-        bytes_where(v0, -16, -32) | (std::uint64_t{bytes_where(v1, -16, -32)} << 16);
-    if ((high & ~(cont | lead3)) == 0) {
-      const std::uint64_t asked = (lead3 << 1) | (lead3 << 2) | owed;
-      if ((asked & 0xFFFFFFFFu) != cont) return false;
-      owed = asked >> 32;
-      r += 32;
-      continue;
-    }
-    // Other lead bytes: these 32 go one character at a time, from the lead byte of a
-    // sequence left open by the last 32 (owed 0b11: one byte back, 0b01: two).
-    const unsigned char* end = r + 32;
-    r -= owed == 3 ? 1 : owed == 1 ? 2 : 0;
-    owed = 0;
-    while (r < end) {
-      const ScanStep step = scan_one(r, e);
-      if (step != ScanStep::next) return step == ScanStep::yes;
-    }
-  }
-  r -= owed == 3 ? 1 : owed == 1 ? 2 : 0;
-#endif
-  while (r < e) {
-    const ScanStep step = scan_one(r, e);
-    if (step != ScanStep::next) return step == ScanStep::yes;
-  }
-  return true;
 }
 
 }  // namespace filefg
