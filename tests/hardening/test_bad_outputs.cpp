@@ -19,15 +19,19 @@
 #include "faults.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
+#include "run_inputs.hpp"
 #include "split/run.hpp"
+#include "worked_book.hpp"
 
 namespace filefg {
 namespace {
 
 namespace fs = std::filesystem;
+using test::crlf;
 using test::FaultyFs;
 using test::G;
 using test::RecordingHost;
+using test::run_inputs;
 using test::TempDir;
 
 using test::Cli;
@@ -36,27 +40,11 @@ Cli run_cli(const fs::path& logs, const fs::path& source) {
   return test::run_filefg(logs, {"--no-number", "--", source.string()});
 }
 
-std::string crlf(const std::vector<std::string>& utf8_lines) {
-  std::string s;
-  for (const auto& l : utf8_lines) s += G(l) + "\r\n";
-  return s;
-}
-
 // Four pieces: the preamble, a volume, a chapter in its folder, a second volume.
 const std::vector<std::string> kBook = {"书", "////", "第一卷 甲", "a", "b", "第一章 子",
                                         "c",  "d",    "第二卷 乙", "e", "f"};
 // The same without the start mark: the first piece is a body piece.
 const std::vector<std::string> kBodyOnly = {"第一卷 甲", "a", "b", "第一章 子", "c", "d"};
-
-RunInputs inputs(const fs::path& source, FileSystem* fs = nullptr) {
-  RunInputs in;
-  in.source = source;
-  in.mark1 = G("第%卷");
-  in.mark2 = G("第%章");
-  in.reset_mode = ResetMode::create_at_once;
-  in.fs = fs;
-  return in;
-}
 
 // The message of a failed write: the target path in code page 936 and the reason.
 std::string target(const fs::path& out, const std::string& utf8_relative, int err) {
@@ -102,7 +90,7 @@ TEST_P(InjectedWriteFailure, ShowsThePathAndTheReasonAndKeepsThePreviousOutput) 
   FaultyFs fs;
   fs.fail_write_at = c.at;
   RecordingHost host;
-  const RunResult r = run_split(inputs(source, &fs), host);
+  const RunResult r = run_split(run_inputs(source, &fs), host);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0], target(dir / "s分割数据", c.failed, ENOSPC));
@@ -128,7 +116,7 @@ TEST(InjectedFailure, OutputFolderThatCannotBeCreatedFailsWithItsPath) {
   FaultyFs fs;
   fs.refuse_dir = [](const fs::path&) { return true; };
   RecordingHost host;
-  const RunResult r = run_split(inputs(source, &fs), host);
+  const RunResult r = run_split(run_inputs(source, &fs), host);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0], G("无法写入文件：") + cp936_path(dir / "s分割数据/") + "\n" +
@@ -150,7 +138,7 @@ TEST(InjectedFailure, VolumeFolderThatCannotBeCreatedFailsItsFirstPiece) {
     return test::inside(p, partial) && p != partial;
   };  // every folder below the one written into
   RecordingHost host;
-  const RunResult r = run_split(inputs(source, &fs), host);
+  const RunResult r = run_split(run_inputs(source, &fs), host);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0], target(dir / "s分割数据", "第一卷 甲/第一章 子.txt", ENOENT));
@@ -170,7 +158,7 @@ TEST(OccupiedOutput, FileInPlaceOfTheFolderIsKeptAndTheRunFails) {
     test::write_bytes(out, "not a folder");
 
     RecordingHost host;
-    const RunResult r = run_split(inputs(source), host);
+    const RunResult r = run_split(run_inputs(source), host);
     EXPECT_EQ(r.status, RunStatus::write_failed);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].rfind(G("无法写入文件：") + cp936_path(out) + "/\n", 0), 0u);
@@ -213,7 +201,7 @@ TEST(LongNames, PieceOrFolderNameTooLongIsShortenedAndTheRunGoesOn) {
     test::write_bytes(source, crlf(c.book));
     const fs::path out = output_folder_for(source);
     RecordingHost host;
-    const RunResult r = run_split(inputs(source), host);
+    const RunResult r = run_split(run_inputs(source), host);
     EXPECT_EQ(r.status, RunStatus::done) << r.message;
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(tree_names(out), c.tree);
@@ -266,7 +254,7 @@ TEST_F(FullDisk, FailedWriteIsShownWithItsReasonAndLeavesThePreviousOutput) {
 
   FaultyFs fs;  // fails nothing itself: it notes the writes that went through
   RecordingHost host;
-  const RunResult r = run_split(inputs(source, &fs), host);
+  const RunResult r = run_split(run_inputs(source, &fs), host);
   ASSERT_EQ(r.status, RunStatus::write_failed) << "the disk did not fill";
   ASSERT_EQ(host.messages.size(), 1u);
   const std::string failed = host.messages[0];
@@ -302,7 +290,7 @@ TEST(Links, OutputFolderThatIsALinkIsReplacedAndItsTargetKept) {
   fs::create_directory_symlink(dir / "elsewhere" / "target", link);
 
   RecordingHost host;
-  const RunResult r = run_split(inputs(source), host);
+  const RunResult r = run_split(run_inputs(source), host);
   EXPECT_EQ(r.status, RunStatus::done);
   EXPECT_FALSE(fs::is_symlink(link)) << "the link itself was removed";
   EXPECT_TRUE(fs::is_directory(link));
@@ -326,7 +314,7 @@ TEST(Links, LinksInsideTheOutputFolderAreRemovedNotFollowed) {
   fs::create_symlink(dir / "outside.txt", out / "书.txt");  // where the preamble goes
 
   RecordingHost host;
-  const RunResult r = run_split(inputs(source), host);
+  const RunResult r = run_split(run_inputs(source), host);
   EXPECT_EQ(r.status, RunStatus::done);
   EXPECT_EQ(test::read_bytes(dir / "outside" / "sub" / "a.txt"), "a");
   EXPECT_EQ(test::read_bytes(dir / "outside.txt"), "file") << "a piece was written through a link";
@@ -346,7 +334,7 @@ TEST(Links, DanglingOrFileLinkAsOutputFolderCreatesNothingThroughIt) {
     fs::create_symlink(aim, link);
 
     RecordingHost host;
-    const RunResult r = run_split(inputs(source), host);
+    const RunResult r = run_split(run_inputs(source), host);
     EXPECT_EQ(r.status, RunStatus::write_failed) << "never a silent success";
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].rfind(G("无法写入文件：") + cp936_path(link) + "/\n", 0), 0u)

@@ -20,7 +20,9 @@
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "platform/cp936.hpp"
+#include "run_inputs.hpp"
 #include "split/run.hpp"
+#include "worked_book.hpp"
 
 namespace filefg {
 namespace {
@@ -39,22 +41,6 @@ Cli run_cli(const fs::path& logs, const std::string& source,
   options.push_back("--");
   options.push_back(source);
   return test::run_filefg(logs, options);
-}
-
-// The lines of a text, every byte kept ("?" and zero bytes too), each followed by CR LF.
-std::string as_written(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      out += "\r\n";
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += c;
-    }
-  }
-  if (!text.empty() && text.back() != '\r' && text.back() != '\n') out += "\r\n";
-  return out;
 }
 
 // Random bytes behind a first line that names the piece; the first zero byte comes at
@@ -115,7 +101,7 @@ std::vector<SourceCase> source_cases() {
       {"empty", Kind::bytes, "", 0, RunStatus::done, "", "", 0},
       {"only a byte-order mark", Kind::bytes, kBom, 0, RunStatus::done, "", "", 0},
       {"binary with zero bytes", Kind::bytes, binary_with_nuls(), 0, RunStatus::done, "",
-       as_written(binary_with_nuls()), 0, "GBK",
+       test::crlf_text(binary_with_nuls()), 0, "GBK",
        "filefg: 警告：源文件含 " + std::to_string(zero_count(binary_with_nuls())) + " 个零字节\n"},
       // Read as UTF-16 after their marks.
       {"UTF-16 LE with its mark", Kind::bytes, std::string("\xFF\xFET\0i\0\r\0\n\0", 10), 0,
@@ -157,13 +143,7 @@ TEST_P(BadSource, EngineShowsTheMessageAndWritesTheText) {
   FaultyFs fs;
   fs.read_errno = c.read_errno;
   RecordingHost host;
-  RunInputs in;
-  in.source = source;
-  in.mark1 = G("第%卷");
-  in.mark2 = G("第%章");
-  in.mark3 = G("第%部分//第%节//");
-  in.reset_mode = ResetMode::create_at_once;
-  in.fs = &fs;
+  const RunInputs in = test::run_inputs(source, &fs, G("第%部分//第%节//"));
   const RunResult r = run_split(in, host);
 
   EXPECT_EQ(r.status, c.status);

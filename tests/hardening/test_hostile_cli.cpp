@@ -15,6 +15,7 @@
 #include "faults.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
+#include "worked_book.hpp"
 
 namespace filefg {
 namespace {
@@ -82,9 +83,7 @@ std::string hostile_book(bool with_too_long_name) {
     lines.push_back(std::string(20000, 's'));
     lines.push_back("t");
   }
-  std::string s;
-  for (const auto& l : lines) s += G(l) + "\r\n";
-  return s;
+  return test::crlf(lines);
 }
 
 TEST(HostileBook, CommandStaysInsideItsFolderAndPrintsNoControlBytes) {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "books.hpp"
+#include "faulty_fs.hpp"
 #include "hosts.hpp"
 #include "platform/cp936.hpp"
 #include "platform/fs.hpp"
+#include "run_inputs.hpp"
 #include "source/encoding.hpp"
 #include "source/loader.hpp"
 #include "source/util_utf8.hpp"
@@ -24,42 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::BookGen;
+using test::FaultyFs;
 using test::G;
 using test::inside;
 using test::RecordingHost;
 using test::TempDir;
-
-// The real file system, noting every path it is asked to change and the writes that
-// succeeded, in order.
-class RecordingFs : public FileSystem {
- public:
-  std::vector<fs::path> written;
-  std::vector<fs::path> touched;
-  std::error_code create_dirs(const fs::path& p) override {
-    touched.push_back(p);
-    return FileSystem::create_dirs(p);
-  }
-  std::error_code write_file(const fs::path& p, std::string_view bytes) override {
-    touched.push_back(p);
-    std::error_code ec = FileSystem::write_file(p, bytes);
-    if (!ec) written.push_back(p);
-    return ec;
-  }
-  std::error_code remove_tree(const fs::path& p, const std::function<void()>& tick) override {
-    touched.push_back(p);
-    return FileSystem::remove_tree(p, tick);
-  }
-  std::error_code rename(const fs::path& from, const fs::path& to) override {
-    touched.push_back(from);
-    touched.push_back(to);
-    return FileSystem::rename(from, to);
-  }
-  std::error_code exchange(const fs::path& a, const fs::path& b) override {
-    touched.push_back(a);
-    touched.push_back(b);
-    return FileSystem::exchange(a, b);
-  }
-};
 
 // Everything below root: relative path -> "dir", "link" or "file:" and the bytes.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
@@ -76,14 +47,11 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   return out;
 }
 
-RunInputs inputs(const fs::path& source, BookGen& g, RecordingFs* rfs) {
-  RunInputs in;
-  in.source = source;
+// A test run with the generator's marks.
+RunInputs inputs(const fs::path& source, BookGen& g, FileSystem* fsys) {
+  RunInputs in = test::run_inputs(source, fsys, g.mark3());
   in.mark1 = g.mark1();
   in.mark2 = g.mark2();
-  in.mark3 = g.mark3();
-  in.reset_mode = ResetMode::create_at_once;
-  in.fs = rfs;
   return in;
 }
 
@@ -118,7 +86,7 @@ TEST(RunProperties, FilesHoldEveryLineInBookOrder) {
     TempDir dir;
     const fs::path source = dir / "b.txt";
     test::write_bytes(source, bytes);
-    RecordingFs rfs;
+    FaultyFs rfs;  // no faults: it notes what the run wrote and changed
     RecordingHost host;
     host.number = g.chance(50);
     const RunResult r = run_split(inputs(source, g, &rfs), host);
@@ -126,7 +94,8 @@ TEST(RunProperties, FilesHoldEveryLineInBookOrder) {
     ASSERT_EQ(r.status, RunStatus::done) << r.message;
     EXPECT_EQ(r.pieces_written, rfs.written.size());
     std::string got;
-    for (const auto& p : rfs.written) got += test::read_bytes(test::settled(p, r.output_folder));
+    for (const auto& w : rfs.written)
+      got += test::read_bytes(test::settled(w.first, r.output_folder));
     EXPECT_EQ(got, want);
     EXPECT_EQ(test::read_tree(r.output_folder).size(), rfs.written.size())
         << "a file was replaced by a later piece";
@@ -223,7 +192,7 @@ TEST(RunProperties, NothingIsMadeOrRemovedOutsideTheOutputFolder) {
     const fs::path out = output_folder_for(source);
     fs::create_directories(out / "old");
     test::write_bytes(out / "old" / "x.txt", "old");
-    RecordingFs rfs;
+    FaultyFs rfs;  // no faults: it notes what the run wrote and changed
     RecordingHost host;
     host.number = g.chance(50);
     RunInputs in = inputs(source, g, &rfs);

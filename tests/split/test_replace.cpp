@@ -14,6 +14,7 @@
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "platform/fs.hpp"
+#include "run_inputs.hpp"
 #include "split/run.hpp"
 #include "worked_book.hpp"
 
@@ -25,18 +26,9 @@ using test::crlf;
 using test::G;
 using test::kWorkedBook;
 using test::RecordingHost;
+using test::run_inputs;
 using test::TempDir;
 using Tree = std::map<std::string, std::string>;
-
-RunInputs inputs(const fs::path& source, FileSystem* fsys = nullptr) {
-  RunInputs in;
-  in.source = source;
-  in.mark1 = G("第%卷");
-  in.mark2 = G("第%章");
-  in.reset_mode = ResetMode::create_at_once;
-  in.fs = fsys;
-  return in;
-}
 
 // An earlier run's output: a few files in folders.
 Tree old_tree() {
@@ -105,7 +97,7 @@ TEST(Replace, TheNewTreeTakesTheOldOnesPlaceWholeWithOrWithoutTheSwap) {
     make_tree(out, old_tree());
     NoExchangeFs no_swap;
     RecordingHost host;
-    const RunResult r = run_split(inputs(source, swap ? nullptr : &no_swap), host);
+    const RunResult r = run_split(run_inputs(source, swap ? nullptr : &no_swap), host);
     ASSERT_EQ(r.status, RunStatus::done) << r.message;
     EXPECT_EQ(test::read_tree(out), kWorkedTree);
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"演义.txt", "演义分割数据"}))
@@ -124,7 +116,7 @@ TEST(Replace, AFailedSwapPutsThePreviousTreeBack) {
     NoExchangeFs fsys;
     fsys.fail_rename_at = at;
     RecordingHost host;
-    const RunResult r = run_split(inputs(source, &fsys), host);
+    const RunResult r = run_split(run_inputs(source, &fsys), host);
     EXPECT_EQ(r.status, RunStatus::write_failed);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], G("无法写入文件：") + cp936_path(out) + "/\n" +
@@ -149,7 +141,7 @@ TEST(Replace, SomethingElseInThePlaceOfTheFolderIsKept) {
     else
       test::write_bytes(out, "not a folder");
     RecordingHost host;
-    const RunResult r = run_split(inputs(source), host);
+    const RunResult r = run_split(run_inputs(source), host);
     EXPECT_EQ(r.status, RunStatus::write_failed);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].rfind(G("无法写入文件：") + cp936_path(out) + "/\n", 0), 0u)
@@ -183,7 +175,7 @@ TEST(Cancel, ACancelledRunLeavesThePreviousOutputAsItWas) {
     make_tree(out, old_tree());
     CancellingHost host;
     host.cancel_at_ask = at;
-    RunInputs in = inputs(source);
+    RunInputs in = run_inputs(source);
     in.reset_mode = ResetMode::create_after_pause;
     const RunResult r = run_split(in, host);
     EXPECT_EQ(r.status, RunStatus::cancelled);
@@ -202,7 +194,7 @@ TEST(Cancel, AHostThatNeverCancelsIsAskedPerBodyLineAndBeforeTheSwap) {
   const fs::path source = dir / "演义.txt";
   test::write_bytes(source, crlf(kWorkedBook));
   CancellingHost host;
-  const RunResult r = run_split(inputs(source), host);
+  const RunResult r = run_split(run_inputs(source), host);
   ASSERT_EQ(r.status, RunStatus::done);
   EXPECT_EQ(host.asked, 13);
 }
@@ -235,7 +227,7 @@ TEST(Replace, TheWaitComesBeforeTheSwapAndTheOldTreeGoesAfterTheFolderIsOpened) 
   make_tree(out, big);
   WatchingHost host;
   host.out = out;
-  RunInputs in = inputs(source);
+  RunInputs in = run_inputs(source);
   in.reset_mode = ResetMode::create_after_pause;
   const RunResult r = run_split(in, host);
   ASSERT_EQ(r.status, RunStatus::done);
@@ -265,7 +257,7 @@ TEST(Leftovers, TheNextRunRemovesWhatAKilledRunLeft) {
   make_tree(dir / ".演义分割数据.partial-x1", {{"keep.txt", "keep"}});
   make_tree(dir / ".其他分割数据.partial-1", {{"keep.txt", "keep"}});
   RecordingHost host;
-  const RunResult r = run_split(inputs(source), host);
+  const RunResult r = run_split(run_inputs(source), host);
   ASSERT_EQ(r.status, RunStatus::done) << r.message;
   EXPECT_EQ(test::read_tree(out), kWorkedTree);
   EXPECT_EQ(names_in(dir.path()),
@@ -281,7 +273,7 @@ TEST(Leftovers, APreviousTreeRenamedAsideComesBackWhenTheRunFails) {
   make_tree(dir / (".演义分割数据.old-" + std::to_string(dead)), old_tree());
   make_tree(dir / (".演义分割数据.partial-" + std::to_string(dead)), {{"new.txt", "new"}});
   RecordingHost host;
-  RunInputs in = inputs(source);
+  RunInputs in = run_inputs(source);
   in.mark2 = G("第%卷");  // harmless; the run is made to fail by its first write below
   struct FailingWrites : FileSystem {
     std::error_code write_file(const fs::path&, std::string_view) override {

@@ -11,35 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "faulty_fs.hpp"
 #include "hosts.hpp"
 #include "platform/fs.hpp"
 #include "platform/gb18030.hpp"
 #include "source/util_utf8.hpp"
 #include "split/run.hpp"
+#include "worked_book.hpp"
 
 namespace filefg {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using test::FaultyFs;
 using test::RecordingHost;
 using test::TempDir;
-
-// The real file system, keeping the writes in the order they were made.
-class RecordingFs : public FileSystem {
- public:
-  std::vector<std::string> writes;
-  std::error_code write_file(const fs::path& p, std::string_view bytes) override {
-    const std::error_code ec = FileSystem::write_file(p, bytes);
-    if (!ec) writes.emplace_back(bytes);
-    return ec;
-  }
-  std::error_code append_file(const fs::path& p, std::string_view bytes) override {
-    const std::error_code ec = FileSystem::append_file(p, bytes);
-    if (!ec && !writes.empty()) writes.back() += bytes;
-    return ec;
-  }
-};
 
 // UTF-8 text in another encoding, through iconv; fails the test when iconv cannot.
 std::string encode(const std::string& utf8, const char* to) {
@@ -57,22 +44,6 @@ std::string encode(const std::string& utf8, const char* to) {
   return out;
 }
 
-// Every line break made CR LF, one after the last line too; a byte-order mark dropped.
-std::string with_crlf(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      out += "\r\n";
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  if (!text.empty() && text.back() != '\n' && text.back() != '\r') out += "\r\n";
-  return out;
-}
-
 struct Split {
   RunResult result;
   std::vector<std::string> pieces;  // the files' bytes, in the order written
@@ -81,7 +52,7 @@ struct Split {
 Split split(const fs::path& source, const char* mark1, const char* mark2,
             OutputEncoding encoding = OutputEncoding::gbk,
             SourceEncoding source_encoding = SourceEncoding::automatic) {
-  RecordingFs rfs;
+  FaultyFs rfs;  // no faults: it keeps the writes in the order they were made
   RecordingHost host;
   RunInputs in;
   in.source = source;
@@ -92,7 +63,8 @@ Split split(const fs::path& source, const char* mark1, const char* mark2,
   in.source_encoding = source_encoding;
   in.reset_mode = ResetMode::create_at_once;
   in.fs = &rfs;
-  Split s{run_split(in, host), std::move(rfs.writes)};
+  Split s{run_split(in, host), {}};
+  for (auto& w : rfs.written) s.pieces.push_back(std::move(w.second));
   return s;
 }
 
@@ -157,7 +129,7 @@ TEST(RoundTrip, PiecesGiveBackTheBook) {
         else
           joined += p;
       }
-      EXPECT_EQ(joined, with_crlf(b.back));
+      EXPECT_EQ(joined, test::crlf_text(b.back));
     }
   }
 }

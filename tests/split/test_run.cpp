@@ -17,6 +17,7 @@
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "platform/fs.hpp"
+#include "run_inputs.hpp"
 #include "split/resetdir.hpp"
 #include "split/run.hpp"
 #include "text/literals.hpp"
@@ -29,25 +30,16 @@ using test::crlf;
 using test::G;
 using test::kWorkedBook;
 using test::RecordingHost;
+using test::run_inputs;
 using test::TempDir;
 using namespace std::string_literals;
-
-RunInputs inputs(const std::filesystem::path& source, std::string mark3 = "") {
-  RunInputs in;
-  in.source = source;
-  in.mark1 = G("第%卷");
-  in.mark2 = G("第%章");
-  in.mark3 = G(mark3);
-  in.reset_mode = ResetMode::create_at_once;
-  return in;
-}
 
 TEST(Run, WorkedRunAtTwoLevels) {
   TempDir dir;
   const auto source = dir / "演义.txt";
   test::write_bytes(source, crlf(kWorkedBook));
   RecordingHost host;
-  const RunResult r = run_split(inputs(source), host);
+  const RunResult r = run_split(run_inputs(source), host);
   ASSERT_EQ(r.status, RunStatus::done);
   EXPECT_EQ(r.output_folder, dir / "演义分割数据/");
   EXPECT_EQ(r.pieces_written, 3u);
@@ -74,7 +66,7 @@ TEST(Run, WorkedRunWithTheRuleListNumbered) {
   test::write_bytes(source, book);
   RecordingHost host;
   host.number = true;
-  const RunResult r = run_split(inputs(source, "第%部分//第%节//"), host);
+  const RunResult r = run_split(run_inputs(source, nullptr, G("第%部分//第%节//")), host);
   ASSERT_EQ(r.status, RunStatus::done);
   const std::map<std::string, std::string> want = {
       {"演义.txt", crlf({"演义", "作者：某人"})},
@@ -96,7 +88,7 @@ TEST(Run, UTF8BookIsWrittenInGBK) {
                     "\xEF\xBB\xBF书\n////\n第一卷 甲\n正文?一\n正文二\n第二卷 乙?丙\n?\n"
                     "a\n第三卷 丁\0戊\nb\0\nc\n"s);
   RecordingHost host;
-  const RunResult r = run_split(inputs(source), host);
+  const RunResult r = run_split(run_inputs(source), host);
   ASSERT_EQ(r.status, RunStatus::done);
   EXPECT_EQ(r.zero_bytes, 2u);
   const std::map<std::string, std::string> want = {
@@ -114,7 +106,7 @@ TEST(Run, NamesWrittenTwiceInOneRunGetANumber) {
   test::write_bytes(source, crlf({"书名", "前言", "////", "甲", "乙", "第一卷 卷", "第一节 同", "a",
                                   "b", "第一节 同", "c", "d", "第一节 同", "e", "f"}));
   RecordingHost host;
-  const RunResult r = run_split(inputs(source, "第%节//"), host);
+  const RunResult r = run_split(run_inputs(source, nullptr, G("第%节//")), host);
   ASSERT_EQ(r.status, RunStatus::done);
   const std::map<std::string, std::string> want = {
       {"书名.txt", crlf({"书名", "前言"})},
@@ -135,7 +127,7 @@ TEST(Run, UntitledPiecesAndChaptersOfAThousandAndMore) {
                                   "第一千零一章 终", "c", "d", "第一万章 尾", "e", "f"}));
   RecordingHost host;
   host.number = true;
-  const RunResult r = run_split(inputs(source), host);
+  const RunResult r = run_split(run_inputs(source), host);
   ASSERT_EQ(r.status, RunStatus::done) << r.message;
   const std::map<std::string, std::string> want = {
       {"无题.txt", ""},
@@ -166,7 +158,7 @@ TEST(Run, EveryLineEndsWithCRLFWhateverTheBookUses) {
     const auto source = dir / "m.txt";
     test::write_bytes(source, G("第一卷 甲") + "\r\n" + c.body);
     RecordingHost host;
-    const RunResult r = run_split(inputs(source), host);
+    const RunResult r = run_split(run_inputs(source), host);
     ASSERT_EQ(r.status, RunStatus::done) << c.what;
     EXPECT_EQ(test::read_bytes(r.output_folder / "第一卷 甲.txt"), G("第一卷 甲") + "\r\n" + c.file)
         << c.what;
@@ -178,7 +170,7 @@ TEST(Run, EmptySourceOpensAnEmptyFolder) {
   const auto source = dir / "e.txt";
   test::write_bytes(source, "");
   RecordingHost host;
-  const RunResult r = run_split(inputs(source), host);
+  const RunResult r = run_split(run_inputs(source), host);
   ASSERT_EQ(r.status, RunStatus::done);
   EXPECT_TRUE(std::filesystem::is_directory(r.output_folder));
   EXPECT_TRUE(std::filesystem::is_empty(r.output_folder));
@@ -243,7 +235,7 @@ TEST(Run, EarlyEndsTouchNothing) {
     std::filesystem::create_directory(out);
     test::write_bytes(out / "old.txt", "old");
     RecordingHost host;
-    RunInputs in = inputs(source);
+    RunInputs in = run_inputs(source);
     in.mark1 = c.mark1;
     const RunResult r = run_split(in, host);
     EXPECT_EQ(r.status, c.status);
@@ -267,7 +259,7 @@ TEST(Run, EarlyEndsTouchNothing) {
 // /dev/null would be /dev/null分割数据, which is never created.
 TEST(Run, DeviceAsTheSourceIsNoRegularFile) {
   RecordingHost host;
-  const RunResult r = run_split(inputs("/dev/null"), host);
+  const RunResult r = run_split(run_inputs("/dev/null"), host);
   EXPECT_EQ(r.status, RunStatus::source_not_regular);
   EXPECT_EQ(r.message, G("源文件不是普通文件：") + "/dev/null");
   EXPECT_FALSE(std::filesystem::exists("/dev/null分割数据"));
@@ -277,7 +269,7 @@ TEST(Run, DeviceAsTheSourceIsNoRegularFile) {
 TEST(Run, MessagesAreTheProgramsOwn) {
   TempDir dir;
   RecordingHost host;
-  RunInputs in = inputs(dir / "none.txt");
+  RunInputs in = run_inputs(dir / "none.txt");
   run_split(in, host);
   in.source.clear();
   run_split(in, host);
@@ -307,8 +299,7 @@ TEST(Run, UnreadableSourceTouchesNothing) {
   FaultyFs fs;
   fs.read_errno = EIO;
   RecordingHost host;
-  RunInputs in = inputs(source);
-  in.fs = &fs;
+  RunInputs in = run_inputs(source, &fs);
   const RunResult r = run_split(in, host);
   EXPECT_EQ(r.status, RunStatus::source_unreadable);
   ASSERT_EQ(host.messages.size(), 1u);
@@ -327,8 +318,7 @@ TEST(Run, FailedWriteShowsThePathAndTheReasonAndKeepsTheOldOutput) {
   FaultyFs fs;
   fs.fail_write_at = 2;  // the preamble and the first chapter go through; the last fails
   RecordingHost host;
-  RunInputs in = inputs(source);
-  in.fs = &fs;
+  RunInputs in = run_inputs(source, &fs);
   const RunResult r = run_split(in, host);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
@@ -361,8 +351,7 @@ TEST(Run, ExhaustedMemoryIsAStatusWithItsReason) {
   test::write_bytes(out / "old.txt", "old");
   ThrowingFs fs;
   RecordingHost host;
-  RunInputs in = inputs(source);
-  in.fs = &fs;
+  RunInputs in = run_inputs(source, &fs);
   RunResult r;
   EXPECT_NO_THROW(r = run_split(in, host));
   EXPECT_EQ(r.status, RunStatus::out_of_memory);
@@ -382,8 +371,7 @@ TEST(Run, PreambleThatCannotBeWrittenEndsTheRunWithAMessage) {
   FaultyFs fs;
   fs.fail_write_at = 0;
   RecordingHost host;
-  RunInputs in = inputs(source);
-  in.fs = &fs;
+  RunInputs in = run_inputs(source, &fs);
   const RunResult r = run_split(in, host);
   EXPECT_EQ(r.status, RunStatus::write_failed);
   ASSERT_EQ(host.messages.size(), 1u);
@@ -512,7 +500,7 @@ TEST(Run, ABookChangedBetweenThePassesLeavesThePreviousOutput) {
     ChangingHost host;
     host.book = source;
     host.change = c.change;
-    const RunResult r = run_split(inputs(source), host);
+    const RunResult r = run_split(run_inputs(source), host);
     EXPECT_EQ(r.status, RunStatus::source_changed);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], G("源文件在处理中被修改"));
