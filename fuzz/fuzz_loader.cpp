@@ -4,8 +4,6 @@
 // never outgrows its input (every character takes at least as many UTF-8 bytes as GBK
 // bytes) and holds no NUL.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "fuzz_split.hpp"

@@ -1,8 +1,6 @@
 // Fuzzes the level-3 rule list: RuleList, mark3match and a literal version of the rules
 // agree, and numcheck agrees with its literal version in every mode.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "fuzz_split.hpp"
@@ -19,15 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool by_list = filefg::RuleList(rules).matches(line);
   const std::int32_t want = filefg::ref::mark3match(rules, line);
   if (answer != want || by_list != (want == 1)) {
-    std::fprintf(stderr, "mark3match=%d RuleList=%d literal=%d\n", answer, by_list, want);
-    filefg::fuzz::fail("mark3match differs");
+    filefg::fuzz::fail("mark3match differs: mark3match=" + std::to_string(answer) +
+                       " RuleList=" + std::to_string(by_list) + " literal=" + std::to_string(want));
   }
   // The rule text doubles as a separator for the number test.
   const std::int32_t num = filefg::numcheck(rules, line, mode);
   const std::int32_t num_want = filefg::ref::numcheck(rules, line, mode == 1 ? 1 : 2);
   if (num != num_want) {
-    std::fprintf(stderr, "numcheck(mode %u)=%d literal=%d\n", mode, num, num_want);
-    filefg::fuzz::fail("numcheck differs");
+    filefg::fuzz::fail("numcheck differs: numcheck(mode " + std::to_string(mode) +
+                       ")=" + std::to_string(num) + " literal=" + std::to_string(num_want));
   }
   return 0;
 }

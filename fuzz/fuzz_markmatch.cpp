@@ -1,8 +1,6 @@
 // Fuzzes the heading pattern matcher: the compiled Pattern, markmatch and a literal
 // gap-table version must give the same answer for every pattern and line.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "fuzz_split.hpp"
@@ -18,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool by_pattern = compiled.matches(line);
   const std::int32_t want = filefg::ref::markmatch(pattern, line);
   if (answer != want || by_pattern != (want == 1) || (answer == 1 && !compiled.can_match())) {
-    std::fprintf(stderr, "markmatch=%d Pattern=%d literal=%d can_match=%d\n", answer, by_pattern,
-                 want, compiled.can_match());
-    filefg::fuzz::fail("markmatch differs");
+    filefg::fuzz::fail("markmatch differs: markmatch=" + std::to_string(answer) + " Pattern=" +
+                       std::to_string(by_pattern) + " literal=" + std::to_string(want) +
+                       " can_match=" + std::to_string(compiled.can_match()));
   }
   return 0;
 }

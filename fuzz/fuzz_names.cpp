@@ -3,8 +3,6 @@
 // second byte of a double-byte character. A name begins or ends with a blank only where
 // removing a tab, "*", "/" or "\" (the last step, after trimming) laid one bare.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 

@@ -3,8 +3,6 @@
 // 节) on, with ASCII digits between (three, or more for a number of 1000 and up); a second
 // pass changes nothing, since digits are no Chinese numeral.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "fuzz_split.hpp"
