@@ -147,8 +147,8 @@ PreviewResult preview_split(const RunInputs& in, bool numbering) {
   DiskSink disk(dry, result.output_folder, {});
   RecordingStream pieces(disk, cp936_path(result.output_folder), result.pieces);
   PreviewHost host(numbering);
-  StreamSplitter splitter(Marks{in.mark1, in.mark2, in.mark3, in.match_case}, host, pieces,
-                          survey.line_count, survey.preamble_end);
+  const Marks marks{in.mark1, in.mark2, in.mark3, in.match_case};
+  StreamSplitter splitter(marks, host, pieces, survey.line_count, survey.preamble_end);
   splitter.start();
   struct Feed : LineReceiver {
     StreamSplitter& splitter;

@@ -23,7 +23,7 @@ struct SplitOutcome {
   bool cancelled = false;
   bool out_of_memory = false;
   std::size_t pieces_written = 0;
-  std::size_t headings = 0;  // heading lines taken, carried ones included
+  std::size_t headings = 0;   // heading lines taken, carried ones included
   std::string failed_target;  // the target path of the piece that failed, as it then stood
   std::string failed_reason;  // the system's reason, code page 936
 };
@@ -38,6 +38,8 @@ class StreamSplitter {
   // line holding "////", or BookSurvey::npos (-1) when there is none.
   StreamSplitter(const Marks& marks, RunHost& host, PieceStream& out, std::size_t line_count,
                  std::size_t preamble_end);
+  // The splitter keeps a reference to the marks: they must outlive it.
+  StreamSplitter(Marks&&, RunHost&, PieceStream&, std::size_t, std::size_t) = delete;
   ~StreamSplitter();
 
   // Shows the progress panel. Called once before the first line.
