@@ -166,7 +166,8 @@ for name in "${BOOKS[@]}"; do
   ff_cmd="'$FILEFG' -q '$book'"
   # Finding the marks and the preview with the same marks: they read the book and write
   # nothing.
-  sg_cmd="'$FILEFG' --suggest '$book'"
+  # Exit status 1 is --suggest's answer for a book without a heading style (oneline-50).
+  sg_cmd="'$FILEFG' --suggest '$book' >/dev/null; test \$? -le 1"
   ls_cmd="'$FILEFG' --list '$book' 2>/dev/null"
   fl_cmd="'$FLOOR' $floor_opt'$book' '$dir/floor'"
   st_cmd="'$FLOOR' --stream $floor_opt'$book' '$dir/floor'"
