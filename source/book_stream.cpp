@@ -176,7 +176,8 @@ char* cut_point(char* b, char* e, char* from) noexcept {
         break;
       }
     }
-  } else {
+  } else if (std::memchr(b, '\r', n)) {
+    // A book of lone CRs (a line with no break at all is told by the search above).
     for (char* q = e; q > b;) {
       --q;
       if (*q == '\r') {

@@ -16,12 +16,14 @@ void cut_before(std::string& s, std::size_t pos) {
 }  // namespace
 
 std::size_t name_reach(std::string_view line) noexcept {
-  std::size_t cut = line.size();
-  for (std::size_t i = 0; i < cut; ++i)
-    if (line[i] == '.' || line[i] == ',') cut = i;
-  // A "?" and a blank are both one byte: the characters stand where they stood.
-  if (std::size_t stop = find_char(line.substr(0, cut), lit::kIdeographicStop)) cut = stop - 1;
-  return cut;
+  // One walk over the characters, to the first of the three: a line of many megabytes
+  // behind a short heading is not read on. "." and "," are never part of another character,
+  // and a "?" and a blank are both one byte, so the characters stand where they stood.
+  for (std::size_t i = 0; i < line.size(); i += char_len(line, i)) {
+    if (line[i] == '.' || line[i] == ',') return i;
+    if (line.substr(i, lit::kIdeographicStop.size()) == lit::kIdeographicStop) return i;
+  }
+  return line.size();
 }
 
 std::string filetoright(std::string_view line) {
