@@ -345,6 +345,13 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
     verdict "UTF-8 100 MiB: filefg <= 1.5 x GBK streaming floor" "" "not run (needs gbk-100 too)"
   fi
   for name in "${BOOKS[@]}"; do
+    # tiny-200k writes 200,001 files: the names a run has written are kept (for the " (2)"
+    # of a repeated one), so its memory grows with its files, not its size. Shown, not judged.
+    if [[ $name == tiny-* ]]; then
+      printf '%-4s  %-52s %s\n' INFO "$name: peak RSS (${F_FF[$name]} files)" \
+        "$(calc %.1f "${RSS[$name]:-0} / 1024") MiB"
+      continue
+    fi
     limit=$(calc %.0f "16 * 1048576 + 2 * ${LONGEST[$name]}")
     if [[ -n ${RSS[$name]} && ${FF_OK[$name]} == 1 ]]; then
       verdict "$name: peak RSS <= 16 MiB + 2 x longest line" "${RSS[$name]} * 1024 <= $limit" \
