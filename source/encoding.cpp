@@ -210,6 +210,9 @@ std::size_t bom_length(SourceEncoding e, std::string_view head) noexcept {
       return starts("\xFF\xFE") ? 2 : 0;
     case SourceEncoding::utf16be:
       return starts("\xFE\xFF") ? 2 : 0;
+    case SourceEncoding::gb18030:
+      // GB18030 is a form of Unicode too: U+FEFF first is its mark.
+      return starts("\x84\x31\x95\x33") ? 4 : 0;
     default:
       return 0;
   }
@@ -252,8 +255,8 @@ void EncodingDetector::feed(std::string_view block) {
   started_ = true;
   if (sample_.size() < kSample) sample_.append(block.substr(0, kSample - sample_.size()));
   if (!bom_decided_ && sample_.size() >= 3) {
-    for (SourceEncoding e :
-         {SourceEncoding::utf8, SourceEncoding::utf16le, SourceEncoding::utf16be})
+    for (SourceEncoding e : {SourceEncoding::utf8, SourceEncoding::utf16le, SourceEncoding::utf16be,
+                             SourceEncoding::gb18030})
       if (const std::size_t n = bom_length(e, sample_)) {
         bom_ = Detection{e, n};
         bom_decided_ = true;
@@ -304,8 +307,8 @@ void EncodingDetector::feed(std::string_view block) {
 Detection EncodingDetector::result() const {
   if (bom_decided_) return bom_;
   if (!bom_decided_ && sample_.size() < 3) {
-    for (SourceEncoding e :
-         {SourceEncoding::utf8, SourceEncoding::utf16le, SourceEncoding::utf16be})
+    for (SourceEncoding e : {SourceEncoding::utf8, SourceEncoding::utf16le, SourceEncoding::utf16be,
+                             SourceEncoding::gb18030})
       if (const std::size_t n = bom_length(e, sample_)) return Detection{e, n};
   }
   if (const int u16 = utf16_by_zeros(sample_))

@@ -161,6 +161,7 @@ std::vector<DetectCase> detect_cases() {
        "x\0"s,
        SourceEncoding::utf16le, 2},
       {"UTF-16 BE mark", "\xFE\xFF\0x"s, SourceEncoding::utf16be, 2},
+      {"GB18030 mark (U+FEFF)", "\x84\x31\x95\x33x", SourceEncoding::gb18030, 4},
       {"UTF-8", kBook, SourceEncoding::utf8, 0},
       {"UTF-8 with one bad byte", with_bad, SourceEncoding::utf8, 0},
       {"GBK", gbk, SourceEncoding::gbk, 0},
@@ -212,6 +213,7 @@ TEST(Decoder, EveryEncodingGivesTheSameText) {
       {SourceEncoding::utf8, kBook},
       {SourceEncoding::utf8, "\xEF\xBB\xBF" + kBook},
       {SourceEncoding::gb18030, kBookGb18030},
+      {SourceEncoding::gb18030, "\x84\x31\x95\x33" + kBookGb18030},
       {SourceEncoding::utf16le, "\xFF\xFE" + utf16(kBook, true)},
       {SourceEncoding::utf16be, "\xFE\xFF" + utf16(kBook, false)},
   };
