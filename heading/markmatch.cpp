@@ -76,13 +76,15 @@ bool Pattern::matches(std::string_view line) const noexcept {
       if (j == 0 && (fold_ ? starts_with_folded(rest, needle) : rest.starts_with(needle)))
         return false;
       // Only the first occurrence counts, so a bounded gap lets the search stop where an
-      // occurrence could no longer fit. Character starts inside this window are the same
-      // as in the whole remaining line.
+      // occurrence could no longer fit. The window reaches three bytes further, so that a
+      // four-byte character it would cut is still seen whole: character starts inside it
+      // are then those of the whole remaining line. An occurrence found beyond the gap is
+      // the first one, and too far.
       std::string_view window = rest;
-      if (seg.max_gap > 0 && seg.max_gap < rest.size())
-        window = rest.substr(0, seg.max_gap + seg.size);
+      if (seg.max_gap > 0 && seg.max_gap + seg.size + 3 < rest.size())
+        window = rest.substr(0, seg.max_gap + seg.size + 3);
       pos = fold_ ? find_char_folded(window, needle) : find_char(window, needle);
-      if (pos == 0) return false;
+      if (pos == 0 || (seg.max_gap > 0 && pos - 1 > seg.max_gap)) return false;
     }
     // What follows this occurrence is the remaining line, a text of its own.
     rest.remove_prefix(pos - 1 + seg.size);

@@ -283,6 +283,12 @@ const ByteCase kByteCases[] = {
     {"????x"sv, "\x95\x32\x82\x36x"sv, 1, "four ? take a four-byte character"},
     {"\xB5\xDA%\xD5\xC2"sv, "\xB5\xDA\x95\x32\x82\x36\xD5\xC2"sv, 1,
      "第𠀀章: the pair behind it is found"},
+    // A bounded gap ends inside a four-byte character: its second half is still no
+    // character start (the search window must not cut the character).
+    {"??\x95"sv, "\x95\x32\x95\x36x"sv, 0, "the second half's lead within two bytes"},
+    {"x??\xC8%"sv, "x\x94\x38\xC8\x31\xA4\xCA"sv, 0, "after a first segment, too"},
+    {"x??\xC8%"sv, "x\xA4\xCA\xC8\x31"sv, 1, "a pair in the gap, then the byte"},
+    {"?\x95%"sv, "ab\x95\x32\x82\x36"sv, 0, "an occurrence beyond the gap is too far"},
 };
 
 class ByteCases : public ::testing::TestWithParam<ByteCase> {};
