@@ -150,13 +150,7 @@ PreviewResult preview_split(const RunInputs& in, bool numbering) {
   const Marks marks{in.mark1, in.mark2, in.mark3, in.match_case};
   StreamSplitter splitter(marks, host, pieces, survey.line_count, survey.preamble_end);
   splitter.start();
-  struct Feed : LineReceiver {
-    StreamSplitter& splitter;
-    explicit Feed(StreamSplitter& s) : splitter(s) {}
-    bool line(std::string_view text, unsigned char head, bool crlf) override {
-      return splitter.line(text, head, crlf);
-    }
-  } feed(splitter);
+  SplitterFeed feed(splitter);
   switch (stream_book(*book, survey, feed, ec)) {
     case StreamStatus::ok:
       break;

@@ -163,13 +163,7 @@ class Run {
     const Marks marks{in_.mark1, in_.mark2, in_.mark3, in_.match_case};
     StreamSplitter splitter(marks, host_, sink, survey.line_count, survey.preamble_end);
     splitter.start();
-    struct Feed : LineReceiver {
-      StreamSplitter& splitter;
-      explicit Feed(StreamSplitter& s) : splitter(s) {}
-      bool line(std::string_view text, unsigned char head, bool crlf) override {
-        return splitter.line(text, head, crlf);
-      }
-    } feed(splitter);
+    SplitterFeed feed(splitter);
     StreamReport report;
     const StreamStatus streamed = stream_book(*book, survey, feed, ec, &report);
     result_.bad_bytes = report.bad_bytes;

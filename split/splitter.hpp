@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "source/book_stream.hpp"
 #include "split/host.hpp"
 #include "split/pieces.hpp"
 
@@ -54,6 +55,18 @@ class StreamSplitter {
  private:
   class Machine;
   std::unique_ptr<Machine> m_;
+};
+
+// Hands the lines of a book's second pass (stream_book) to a splitter, as they are read.
+class SplitterFeed final : public LineReceiver {
+ public:
+  explicit SplitterFeed(StreamSplitter& splitter) : splitter_(splitter) {}
+  bool line(std::string_view text, unsigned char head, bool crlf) override {
+    return splitter_.line(text, head, crlf);
+  }
+
+ private:
+  StreamSplitter& splitter_;
 };
 
 // The preamble and the body of one run over `lines`. A piece that cannot be written (the
