@@ -49,12 +49,15 @@ void NameSet::insert(View name) {
 }  // namespace detail
 
 DiskSink::DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book,
-                   const std::filesystem::path& shown_root, OutputEncoding encoding)
+                   const std::filesystem::path& shown_root, OutputEncoding encoding,
+                   WriteThread thread)
     : fs_(fs),
       book_(book),
       encoding_(encoding),
       root_(std::move(root)),
-      root_cp936_(cp936_path(shown_root.empty() ? root_ : shown_root)) {}
+      root_cp936_(cp936_path(shown_root.empty() ? root_ : shown_root)) {
+  if (thread == WriteThread::background) background_ = std::make_unique<BackgroundWriter>(fs_);
+}
 
 std::string_view DiskSink::in_place(const Piece& piece) const {
   if (piece.lines.empty() || book_.empty() || encoding_ != OutputEncoding::gbk) return {};
@@ -91,13 +94,24 @@ void DiskSink::enter_folder(const std::vector<std::string>& folders) {
   }
   if (!last_folder_native_.empty() && last_folder_plain_) {
     std::filesystem::path dir(root_.native() + last_folder_native_);
-    if (folders_made_.insert(dir.native()).second) (void)fs_.create_dirs(dir);
+    if (folders_made_.insert(dir.native()).second) {
+      if (background_)
+        background_->make_dirs(std::move(dir));
+      else
+        (void)fs_.create_dirs(dir);
+    }
   }
 }
 
 WriteResult DiskSink::begin(const PieceHead& piece) {
   buffer_.clear();
   created_ = false;
+  preamble_ = piece.preamble;
+  if (background_ && background_->failed()) {
+    current_ = WriteResult{};
+    fail_as_background();
+    return current_;
+  }
   // The folder names as given, each after its length, so that no two lists of names read
   // the same.
   std::string folder;
@@ -153,11 +167,36 @@ WriteResult DiskSink::begin(const PieceHead& piece) {
 bool DiskSink::fail(const std::error_code& ec) {
   current_.ok = false;
   current_.error = error_text(ec);
+  current_.code = ec;
   return false;
 }
 
-bool DiskSink::flush(std::string_view more) {
+bool DiskSink::fail_as_background() {
+  const BackgroundWriter::Failure f = background_->failure();
+  current_.ok = false;
+  current_.target = f.shown;
+  current_.error = error_text(f.ec);
+  current_.code = f.ec;
+  return false;
+}
+
+bool DiskSink::flush(std::string_view more, bool ends) {
   if (!current_.ok) return false;
+  if (background_) {
+    if (background_->failed()) return fail_as_background();
+    if (more.empty()) {
+      // The buffer goes to the writer, and an emptied one of its own takes its place.
+      std::string bytes = background_->spare();
+      bytes.swap(buffer_);
+      background_->write(target_, created_, std::move(bytes), current_.target, ends);
+      created_ = true;
+      return true;
+    }
+    // Bytes that stand in the caller's memory (a line larger than the buffer) are written
+    // from there once the writer is done, rather than copied.
+    background_->wait();
+    if (background_->failed()) return fail_as_background();
+  }
   std::error_code ec;
   if (!created_ && more.empty()) {
     ec = fs_.write_file(target_, buffer_);
@@ -209,11 +248,42 @@ bool DiskSink::add(std::string_view line, bool crlf) {
 
 WriteResult DiskSink::end() {
   // The last bytes, or the empty file of a piece without any.
-  if (current_.ok && (!buffer_.empty() || !created_)) (void)flush();
+  if (current_.ok && (!buffer_.empty() || !created_))
+    (void)flush({}, true);
+  else if (current_.ok && background_)
+    background_->end_piece();
+  // The preamble is waited for: its failure ends the run before the body is begun.
+  if (current_.ok && background_ && preamble_) background_->wait();
+  if (current_.ok && background_ && background_->failed()) fail_as_background();
   // The buffer is kept from piece to piece, but not at the size of one giant piece.
   if (buffer_.capacity() > kKeptBuffer) std::string().swap(buffer_);
-  if (current_.ok) written_.insert(key_);
+  if (current_.ok) {
+    written_.insert(key_);
+    if (!background_) ++pieces_done_;
+  }
   return current_;
+}
+
+WriteResult DiskSink::finish() {
+  if (!background_) return {};
+  background_->wait();
+  WriteResult r;
+  if (background_->failed()) {
+    const BackgroundWriter::Failure f = background_->failure();
+    r.ok = false;
+    r.target = f.shown;
+    r.error = error_text(f.ec);
+    r.code = f.ec;
+  }
+  return r;
+}
+
+void DiskSink::cancel() {
+  if (background_) background_->cancel();
+}
+
+std::size_t DiskSink::pieces_done() const {
+  return background_ ? background_->pieces_done() : pieces_done_;
 }
 
 WriteResult DiskSink::write(const Piece& piece) {
@@ -226,6 +296,14 @@ WriteResult DiskSink::write(const Piece& piece) {
   if (!begin(head).ok) return current_;
   // A piece that stands in the book in its file's form is written straight from it.
   if (const std::string_view bytes = in_place(piece); !bytes.empty()) {
+    // Written from the caller's memory: after everything before it.
+    if (background_) {
+      background_->wait();
+      if (background_->failed()) {
+        fail_as_background();
+        return current_;
+      }
+    }
     const std::error_code ec = fs_.write_file(target_, bytes);
     created_ = true;
     if (ec) fail(ec);

@@ -3,7 +3,8 @@
 // write), folders created as needed, and a target path already written
 // in this run never overwritten (the later piece gets "name (2)", "name (3)", ...). Names
 // follow the rules of file_names.hpp, decided from the names alone; the FileSystem is the
-// only way the writer reaches the disk.
+// only way the writer reaches the disk. The files may be written by a thread of their own
+// (split/background_writer.hpp) while the caller goes on with the book.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/fs.hpp"
+#include "split/background_writer.hpp"
 #include "split/pieces.hpp"
 
 namespace filefg {
@@ -41,6 +43,10 @@ class NameSet {
 
 }  // namespace detail
 
+// Who carries out the writes: the caller, each before its call returns, or a thread of
+// the sink's own, in order, a failure then told at a later call or by finish().
+enum class WriteThread { caller, background };
+
 class DiskSink : public PieceSink, public PieceStream {
  public:
   // root: the folder written into, ending with a separator. book: the text whose
@@ -48,10 +54,11 @@ class DiskSink : public PieceSink, public PieceStream {
   // with CR LF between and after them is written straight from the book, without being
   // copied. shown_root: the folder the targets are reported under (the output folder the
   // user will look in, when root is the hidden folder a run writes into); empty: root.
-  // encoding: how the text is written.
+  // encoding: how the text is written. thread: who writes; with a background thread the
+  // file system is not to be used by anyone else until finish() or cancel() returns.
   DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book = {},
            const std::filesystem::path& shown_root = {},
-           OutputEncoding encoding = OutputEncoding::gbk);
+           OutputEncoding encoding = OutputEncoding::gbk, WriteThread thread = WriteThread::caller);
 
   WriteResult write(const Piece& piece) override;
 
@@ -59,12 +66,23 @@ class DiskSink : public PieceSink, public PieceStream {
   bool add(std::string_view line, bool crlf) override;
   WriteResult end() override;
 
+  // Waits until everything handed over is on disk: ok, or the first write that failed
+  // (its target and reason), after which nothing more was written.
+  WriteResult finish();
+  // Drops the writes not yet carried out and waits for the one under way.
+  void cancel();
+  // Pieces written whole, once finish() has returned.
+  std::size_t pieces_done() const;
+
  private:
   // Takes the piece's folders: their native form and shown form, created once.
   void enter_folder(const std::vector<std::string>& folders);
   // Writes out the buffer (and `more` behind it); false on failure, noted in current_.
-  bool flush(std::string_view more = {});
+  // ends: these are the piece's last bytes.
+  bool flush(std::string_view more = {}, bool ends = false);
   bool fail(const std::error_code& ec);
+  // Takes the background writer's failure as the current piece's outcome; false.
+  bool fail_as_background();
 
   // The piece's bytes as they stand in the book when that is already the file's form.
   std::string_view in_place(const Piece& piece) const;
@@ -86,10 +104,13 @@ class DiskSink : public PieceSink, public PieceStream {
   std::filesystem::path::string_type key_;  // its path below the root
   WriteResult current_;                     // its outcome so far
   bool created_ = false;                    // its file exists: further bytes are appended
+  bool preamble_ = false;                   // it is the preamble
   std::string last_folder_;                 // the folder names of the piece before, as given
   std::filesystem::path::string_type last_folder_native_;  // ... as named on disk
   std::string last_folder_shown_;                          // ... as named on disk, code page 936
-  bool last_folder_plain_ = true;  // every component of it passed the writer's check
+  bool last_folder_plain_ = true;                 // every component of it passed the writer's check
+  std::size_t pieces_done_ = 0;                   // written by the caller's thread
+  std::unique_ptr<BackgroundWriter> background_;  // null: the caller writes
 };
 
 }  // namespace filefg

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace filefg {
@@ -29,8 +30,9 @@ struct Piece {
 
 struct WriteResult {
   bool ok = true;
-  std::string target;  // the path written or attempted (code page 936), for messages
-  std::string error;   // the reason, when !ok
+  std::string target;    // the path written or attempted (code page 936), for messages
+  std::string error;     // the reason, when !ok
+  std::error_code code;  // the system's error behind it, when there is one
 };
 
 class PieceSink {

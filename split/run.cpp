@@ -158,8 +158,9 @@ class Run {
     // The second pass: the lines go to the heading state machine as they are read, and
     // each piece to its file as soon as its name is final. The pieces keep every byte of
     // their lines ("?" and zero bytes too); titles and names read "?" as a blank.
+    // The files are written by a thread of their own while this one reads and decides.
     DiskSink sink(fs_, std::filesystem::path(partial_.native() + sep()), {}, result_.output_folder,
-                  in_.output_encoding);
+                  in_.output_encoding, WriteThread::background);
     const Marks marks{in_.mark1, in_.mark2, in_.mark3, in_.match_case};
     StreamSplitter splitter(marks, host_, sink, survey.line_count, survey.preamble_end);
     splitter.start();
@@ -168,6 +169,7 @@ class Run {
     const StreamStatus streamed = stream_book(*book, survey, feed, ec, &report);
     result_.bad_bytes = report.bad_bytes;
     result_.zero_bytes = survey.zero_bytes;
+    if (streamed != StreamStatus::ok) sink.cancel();  // the hidden folder is ours again
     switch (streamed) {
       case StreamStatus::ok:
         break;
@@ -177,8 +179,17 @@ class Run {
         return fail_discarding(RunStatus::source_changed, std::string(lit::kMsgSourceChanged));
     }
     const SplitOutcome outcome = splitter.finish();
-    result_.pieces_written = outcome.pieces_written;
+    if (outcome.cancelled) sink.cancel();
+    // Every file on disk, or the first that failed: it comes before anything the splitter
+    // saw later in the book.
+    const WriteResult written = sink.finish();
+    result_.pieces_written = sink.pieces_done();
     result_.headings = outcome.headings;
+    if (!written.ok)
+      return fail_discarding(
+          written.code == std::errc::not_enough_memory ? RunStatus::out_of_memory
+                                                       : RunStatus::write_failed,
+          std::string(lit::kMsgCannotWrite) + written.target + "\n" + written.error);
     if (outcome.cancelled) return cancel();
     if (!outcome.completed) {
       const std::string& target =

@@ -356,9 +356,9 @@ TEST(Run, ExhaustedMemoryIsAStatusWithItsReason) {
   EXPECT_NO_THROW(r = run_split(in, host));
   EXPECT_EQ(r.status, RunStatus::out_of_memory);
   ASSERT_EQ(host.messages.size(), 1u);
-  // The target as it then stood: the last piece composed, the preamble.
+  // The piece whose write ran out of memory: the second written.
   EXPECT_EQ(host.messages[0], G("无法写入文件：") + cp936_path(dir.path()) +
-                                  G("/演义分割数据/演义.txt") + "\n" +
+                                  G("/演义分割数据/第一卷 天下/第一章 开端.txt") + "\n" +
                                   std::generic_category().message(ENOMEM));
   EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
   EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
