@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,6 +109,8 @@ class LineSurvey {
     tail_slashes_ = slashes == n ? std::min<std::size_t>(3, tail_slashes_ + n) : slashes;
   }
   std::size_t line_count() const noexcept { return breaks_ + pending_cr_ + in_line_; }
+  // Bytes of the line still open at the end of what was fed.
+  std::uint64_t open_line() const noexcept { return run_; }
   std::size_t preamble_end() const noexcept { return preamble_; }
   // The last line counts too: in a book without a break it is the whole book.
   std::uint64_t long_line() const noexcept { return std::max(long_, run_); }
@@ -192,7 +195,7 @@ char* cut_point(char* b, char* e, char* from) noexcept {
 }  // namespace
 
 StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
-                         SourceEncoding requested) {
+                         SourceEncoding requested, SurveyReach reach) {
   survey = BookSurvey{};
   survey.stamp = in.stamp(ec);
   if (ec) return StreamStatus::unreadable;
@@ -209,6 +212,8 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
   std::unique_ptr<SourceDecoder> wide;
   std::string decoded;
   std::uint64_t offset = 0;
+  std::size_t requested_bom = 0;  // the mark of a given encoding, from the first block
+  bool head_only = false;
   while (true) {
     const std::size_t n = in.read_at(offset, block.get(), kBookBlock, ec);
     if (ec) return StreamStatus::unreadable;
@@ -218,6 +223,7 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
     if (offset == 0) {
       SourceEncoding first = requested;
       std::size_t bom = bom_length(requested, std::string_view(block.get(), n));
+      requested_bom = bom;
       if (requested == SourceEncoding::automatic) {
         const Detection d =
             detect_utf16(std::string_view(block.get(), std::min<std::size_t>(n, 4096)));
@@ -241,16 +247,23 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
     }
     offset += n;
     if (n < kBookBlock) break;
+    // The head is enough once the detector has its sample and no long line is open.
+    if (reach == SurveyReach::head && offset >= kSurveyHead && lines.open_line() < kBookBlock) {
+      head_only = true;
+      break;
+    }
   }
-  survey.bytes = offset;
+  survey.whole = !head_only;
+  survey.bytes = head_only ? survey.stamp.size : offset;
   if (requested == SourceEncoding::automatic) {
     const Detection d = detector.result();
     survey.encoding = d.encoding;
     survey.bom = d.bom;
+    survey.settled = !head_only || detector.decided();
+    if (!survey.settled) survey.detector = std::make_shared<const EncodingDetector>(detector);
   } else {
     survey.encoding = requested;
-    survey.bom =
-        bom_length(requested, std::string_view(block.get(), std::min<std::uint64_t>(offset, 4)));
+    survey.bom = requested_bom;
   }
   survey.line_count = lines.line_count();
   survey.preamble_end = lines.preamble_end();
@@ -282,20 +295,68 @@ std::unique_ptr<BlockDecoder> make_block_decoder(SourceEncoding encoding, std::s
   return std::make_unique<EngineDecoder>(encoding, bom);
 }
 
+namespace {
+
+// Bytes from `from` to the next line break, read ahead without keeping them: how much room
+// a long line that the survey of the head did not see will take. A failed read gives what
+// was found so far; the stream's own read tells the failure.
+std::uint64_t bytes_to_break(InFile& in, std::uint64_t from, char* scratch) {
+  std::uint64_t n = 0;
+  while (true) {
+    std::error_code ec;
+    const std::size_t got = in.read_at(from + n, scratch, kBookBlock, ec);
+    if (ec || got == 0) return n;
+    for (std::size_t i = 0; i < got; ++i)
+      if (scratch[i] == '\n' || scratch[i] == '\r') return n + i;
+    n += got;
+    if (got < kBookBlock) return n;
+  }
+}
+
+// An estimate of the book's lines: those handed on, those of the block at hand, and as many
+// in the bytes still to come as there were in the bytes read.
+std::size_t expected_lines(std::size_t counted, std::uint64_t read, std::uint64_t left) {
+  if (left == 0 || read == 0) return counted;
+  return counted + 1 +
+         static_cast<std::size_t>(static_cast<double>(left) * static_cast<double>(counted) /
+                                  static_cast<double>(read));
+}
+
+}  // namespace
+
 StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
                          std::error_code& ec, StreamReport* report) {
   ec.clear();
   const std::unique_ptr<BlockDecoder> decoder = make_block_decoder(survey.encoding, survey.bom);
+  // What the head did not tell is watched for on the way: an encoding the detector may still
+  // change its mind about, and the first "////" where the head had none.
+  const bool head_only = !survey.whole;
+  std::optional<EncodingDetector> detector;
+  if (head_only && !survey.settled && survey.detector) detector.emplace(*survey.detector);
+  const bool watch_mark =
+      head_only && survey.preamble_end == BookSurvey::npos && receiver.needs_preamble();
+  const auto misread = [&] {
+    const Detection d = detector->result();
+    return d.encoding != survey.encoding || d.bom != survey.bom;
+  };
+  std::size_t zeros = 0;  // of a book read as it stands, when the survey saw its head only
+  std::size_t handed = 0;
   struct Report {
     StreamReport* to;
     const BlockDecoder* from;
+    const std::size_t& zeros;
+    const std::size_t& handed;
+    std::size_t head_zeros;
     ~Report() {
-      if (to && from) {
+      if (!to) return;
+      to->line_count = handed;
+      to->zero_bytes = head_zeros + zeros;
+      if (from) {
         to->bad_bytes = from->bad_bytes();
         to->zero_bytes = from->zero_bytes();
       }
     }
-  } reporting{report, decoder.get()};
+  } reporting{report, decoder.get(), zeros, handed, survey.zero_bytes};
   std::string raw;   // the block as read, when it is decoded
   std::string text;  // the line carried from the block before, then the new text
   std::size_t carried = 0;
@@ -307,6 +368,8 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
   // the engine's text); when it is, the buffer grows as below.
   if (survey.long_line > 0 && survey.long_line < survey.bytes + 1)
     text.reserve(static_cast<std::size_t>(survey.long_line) + 2 * kBookBlock);
+  std::uint64_t measured_to = 0;  // a long line beyond the head was measured up to here
+  std::unique_ptr<char[]> scratch;
   std::uint64_t offset = 0;
   for (std::size_t b = 0;; ++b) {
     const std::uint64_t expected = std::min<std::uint64_t>(kBookBlock, survey.bytes - offset);
@@ -322,8 +385,11 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
     const std::size_t n = in.read_at(offset, dst, kBookBlock, ec);
     if (ec) return StreamStatus::unreadable;
     if (n != expected) return StreamStatus::changed;
-    if (n > 0 && (b >= survey.checks.size() || checksum(dst, n) != survey.checks[b]))
+    if (b < survey.checks.size()) {
+      if (n > 0 && checksum(dst, n) != survey.checks[b]) return StreamStatus::changed;
+    } else if (n > 0 && !head_only) {
       return StreamStatus::changed;
+    }
     offset += n;
 
     const std::size_t len = n;
@@ -334,6 +400,14 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
       if (ec) return StreamStatus::unreadable;
       if (!(now == survey.stamp)) return StreamStatus::changed;
     }
+    if (head_only && b >= survey.checks.size()) {
+      if (detector && !detector->decided()) {
+        detector->feed(std::string_view(dst, len));
+        if (detector->decided() && misread()) return StreamStatus::restart;
+      }
+      if (!decoder) zeros += count_zeros(dst, len);
+    }
+    if (last && detector && misread()) return StreamStatus::restart;
     if (decoder) {
       text.resize(carried);
       decoder->decode(std::string_view(raw.data(), len), last, text);
@@ -344,19 +418,47 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
     char* const begin = text.data();
     char* const end = begin + text.size();
     char* const cut = last ? end : cut_point(begin, end, begin + carried);
+    if (watch_mark && std::string_view(begin, static_cast<std::size_t>(cut - begin)).find("////") !=
+                          std::string_view::npos)
+      return StreamStatus::restart;
     split_range_replacing(begin, cut, '\0', '\0', lines, heads);
+    if (head_only)
+      receiver.expect_lines(expected_lines(handed + lines.size(), offset, survey.bytes - offset));
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string_view l = lines[i];
       const char* after = l.data() + l.size();
       const bool crlf = cut - after >= 2 && after[0] == '\r' && after[1] == '\n';
+      ++handed;
       if (!receiver.line(l, heads[i], crlf)) return StreamStatus::ok;
     }
     if (last) return StreamStatus::ok;
     carried = static_cast<std::size_t>(end - cut);
     if (cut != begin) std::memmove(text.data(), cut, carried);
-    // A long line grows the buffer by a quarter at a time, not twice its size.
-    if (text.capacity() < carried + kBookBlock) text.reserve(carried + carried / 4 + kBookBlock);
+    if (text.capacity() < carried + kBookBlock) {
+      // A long line the survey did not see is measured once, ahead, and given its room.
+      if (head_only && offset >= measured_to && carried >= 4 * kBookBlock) {
+        if (!scratch) scratch.reset(new char[kBookBlock]);
+        const std::uint64_t rest = bytes_to_break(in, offset, scratch.get());
+        measured_to = offset + rest;
+        text.reserve(carried + static_cast<std::size_t>(rest) + 2 * kBookBlock);
+      }
+      // A long line grows the buffer by a quarter at a time, not twice its size.
+      if (text.capacity() < carried + kBookBlock) text.reserve(carried + carried / 4 + kBookBlock);
+    }
   }
+}
+
+StreamStatus read_book(InFile& in, SourceEncoding requested, BookSurvey& survey,
+                       const std::function<LineReceiver*(const BookSurvey&)>& receiver,
+                       std::error_code& ec, StreamReport* report) {
+  StreamStatus status = survey_book(in, survey, ec, requested, SurveyReach::head);
+  if (status != StreamStatus::ok) return status;
+  status = stream_book(in, survey, *receiver(survey), ec, report);
+  if (status != StreamStatus::restart) return status;
+  status = survey_book(in, survey, ec, requested, SurveyReach::whole);
+  if (status != StreamStatus::ok) return status;
+  if (report) *report = StreamReport{};
+  return stream_book(in, survey, *receiver(survey), ec, report);
 }
 
 }  // namespace filefg

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,13 +26,23 @@ namespace filefg {
 // the development machine (20 ms against 54 ms per 100 MiB from the page cache).
 inline constexpr std::size_t kBookBlock = 64u << 10;
 
+// How far the first pass reads. whole: the book to its end. head: its first megabyte or so,
+// enough to tell the encoding of most books, and the preamble's end of those whose "////"
+// comes early; the second pass then learns the rest on its way, and asks for the book to be
+// read again (StreamStatus::restart) where the head misled the survey. Most books are read
+// once that way.
+enum class SurveyReach { whole, head };
+
+// Bytes a survey of the head reads at least: the sample the encoding detector decides on.
+inline constexpr std::size_t kSurveyHead = 1u << 20;
+
 // What the first pass found.
 struct BookSurvey {
   FileStamp stamp;                                // the file when the first pass began
   std::uint64_t bytes = 0;                        // bytes read
   SourceEncoding encoding = SourceEncoding::gbk;  // GBK: taken byte for byte
   std::size_t bom = 0;                            // bytes of a byte-order mark to skip
-  std::size_t line_count = 0;  // lines, as split_lines counts them
+  std::size_t line_count = 0;                     // lines, as split_lines counts them
   std::size_t zero_bytes = 0;  // zero bytes of the text (of the decoded text for UTF-16)
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::size_t preamble_end = npos;  // index of the first line holding "////", or npos
@@ -39,18 +50,32 @@ struct BookSurvey {
   // second pass makes room for it once. A line inside one block is shorter than a block.
   std::uint64_t long_line = 0;
   std::vector<std::uint64_t> checks;  // one checksum per block
+  // True when the first pass read every block. Otherwise it read the first checks.size()
+  // blocks: line_count, zero_bytes and long_line are those of that head, bytes is the size
+  // of the file, and preamble_end is known only when it lies in the head.
+  bool whole = true;
+  // The encoding cannot change with more bytes: it was given, a byte-order mark told it, or
+  // the detector had decided. When not, `detector` holds the detector as the head left it.
+  bool settled = true;
+  std::shared_ptr<const EncodingDetector> detector;
 };
 
 enum class StreamStatus {
   ok,
   unreadable,  // a read failed; ec holds the reason
   changed,     // the file is not what the first pass read
+  // The head the first pass read misled it (a "////" or an encoding it did not see): what
+  // the second pass handed on must be dropped, and the book surveyed whole.
+  restart,
 };
 
 // The first pass.
-// The encoding is detected (source/encoding.hpp) unless `requested` names one.
+// The encoding is detected (source/encoding.hpp) unless `requested` names one. A survey of
+// the head reads on while the line in progress is long, so that the second pass knows how
+// much room a long line takes; a book of one long line is read whole.
 StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
-                         SourceEncoding requested = SourceEncoding::automatic);
+                         SourceEncoding requested = SourceEncoding::automatic,
+                         SurveyReach reach = SurveyReach::whole);
 
 // Turns the source's bytes into code page 936 block by block: the seam where a source
 // encoding plugs in. A character cut by the end of a block is carried to the next one.
@@ -72,7 +97,8 @@ std::unique_ptr<BlockDecoder> make_block_decoder(SourceEncoding encoding, std::s
 // What the second pass met on the way.
 struct StreamReport {
   std::size_t bad_bytes = 0;
-  std::size_t zero_bytes = 0;
+  std::size_t zero_bytes = 0;  // of the whole text, whatever the survey read
+  std::size_t line_count = 0;  // lines handed on
 };
 
 // Receives the lines of the second pass.
@@ -84,11 +110,25 @@ class LineReceiver {
   // blanks); crlf tells that the two bytes behind the
   // view are CR LF. The view lives until the next call. False ends the pass.
   virtual bool line(std::string_view text, unsigned char head, bool crlf) = 0;
+  // After a survey of the head: the number of lines the book is now thought to have, told
+  // before the lines of each block; exact before the last block's. Enough for a progress.
+  virtual void expect_lines(std::size_t /*count*/) {}
+  // Whether the receiver tells the preamble from the body: if not, a "////" beyond the
+  // surveyed head changes nothing for it and needs no restart.
+  virtual bool needs_preamble() const { return true; }
 };
 
 // The second pass: every line of the book, in order. Returns ok
 // when the receiver stopped the pass, too.
 StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
                          std::error_code& ec, StreamReport* report = nullptr);
+
+// Both passes: a survey of the head, the stream, and where the head misled the survey, a
+// survey of the whole book and the stream again. `receiver` is asked for the receiver of
+// each stream, once or twice; the second time, whoever it hands the lines to must drop
+// what the first stream gave. `survey` is the survey the last stream went by.
+StreamStatus read_book(InFile& in, SourceEncoding requested, BookSurvey& survey,
+                       const std::function<LineReceiver*(const BookSurvey&)>& receiver,
+                       std::error_code& ec, StreamReport* report = nullptr);
 
 }  // namespace filefg

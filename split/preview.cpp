@@ -2,6 +2,8 @@
 // real writer's naming over a file system that writes nothing, every piece recorded.
 #include "split/preview.hpp"
 
+#include <optional>
+
 #include "source/book_stream.hpp"
 #include "split/disk_sink.hpp"
 #include "split/splitter.hpp"
@@ -137,29 +139,42 @@ PreviewResult preview_split(const RunInputs& in, bool numbering) {
       return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
     return unreadable();
   }
-  BookSurvey survey;
-  if (survey_book(*book, survey, ec, in.source_encoding) != StreamStatus::ok) return unreadable();
-  result.book_lines = survey.line_count;
-
   // The run writes into a new, empty folder: so does the writer here, in the output
   // folder's name, whatever already lies there.
   DryFileSystem dry(real, result.output_folder);
-  DiskSink disk(dry, result.output_folder, {});
-  RecordingStream pieces(disk, cp936_path(result.output_folder), result.pieces);
   PreviewHost host(numbering);
   const Marks marks{in.mark1, in.mark2, in.mark3, in.match_case};
-  StreamSplitter splitter(marks, host, pieces, survey.line_count, survey.preamble_end);
-  splitter.start();
-  SplitterFeed feed(splitter);
-  switch (stream_book(*book, survey, feed, ec)) {
+  std::optional<DiskSink> disk;
+  std::optional<RecordingStream> pieces;
+  std::optional<StreamSplitter> splitter;
+  std::optional<SplitterFeed> feed;
+  BookSurvey survey;
+  StreamReport report;
+  // Made anew, the pieces listed so far dropped, when the book must be read again.
+  const auto fresh = [&](const BookSurvey& s) -> LineReceiver* {
+    feed.reset();
+    splitter.reset();
+    pieces.reset();
+    disk.reset();
+    result.pieces.clear();
+    disk.emplace(dry, result.output_folder, std::string_view{});
+    pieces.emplace(*disk, cp936_path(result.output_folder), result.pieces);
+    splitter.emplace(marks, host, *pieces, s.line_count, s.preamble_end);
+    splitter->start();
+    feed.emplace(*splitter);
+    return &*feed;
+  };
+  switch (read_book(*book, in.source_encoding, survey, fresh, ec, &report)) {
     case StreamStatus::ok:
       break;
     case StreamStatus::unreadable:
       return unreadable();
     case StreamStatus::changed:
+    case StreamStatus::restart:
       return fail(RunStatus::source_changed, std::string(lit::kMsgSourceChanged));
   }
-  const SplitOutcome outcome = splitter.finish();
+  result.book_lines = report.line_count;
+  const SplitOutcome outcome = splitter->finish();
   if (!outcome.completed)
     return fail(
         outcome.out_of_memory ? RunStatus::out_of_memory : RunStatus::write_failed,

@@ -139,8 +139,9 @@ class Run {
         return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
       return fail(RunStatus::source_unreadable, unreadable());
     }
+    // Its head is enough for most books; the second pass learns the rest on its way.
     BookSurvey survey;
-    if (survey_book(*book, survey, ec, in_.source_encoding) != StreamStatus::ok)
+    if (survey_book(*book, survey, ec, in_.source_encoding, SurveyReach::head) != StreamStatus::ok)
       return fail(RunStatus::source_unreadable, unreadable());
     result_.source_encoding = survey.encoding;
 
@@ -159,31 +160,53 @@ class Run {
     // each piece to its file as soon as its name is final. The pieces keep every byte of
     // their lines ("?" and zero bytes too); titles and names read "?" as a blank.
     // The files are written by a thread of their own while this one reads and decides.
-    DiskSink sink(fs_, std::filesystem::path(partial_.native() + sep()), {}, result_.output_folder,
-                  in_.output_encoding, WriteThread::background);
     const Marks marks{in_.mark1, in_.mark2, in_.mark3, in_.match_case};
-    StreamSplitter splitter(marks, host_, sink, survey.line_count, survey.preamble_end);
-    splitter.start();
-    SplitterFeed feed(splitter);
+    std::optional<DiskSink> sink;
+    std::optional<StreamSplitter> splitter;
+    std::optional<SplitterFeed> feed;
     StreamReport report;
-    const StreamStatus streamed = stream_book(*book, survey, feed, ec, &report);
+    StreamStatus streamed;
+    while (true) {
+      sink.emplace(fs_, std::filesystem::path(partial_.native() + sep()), std::string_view{},
+                   result_.output_folder, in_.output_encoding, WriteThread::background);
+      splitter.emplace(marks, host_, *sink, survey.line_count, survey.preamble_end);
+      splitter->start();
+      feed.emplace(*splitter);
+      report = StreamReport{};
+      streamed = stream_book(*book, survey, *feed, ec, &report);
+      if (streamed != StreamStatus::restart) break;
+      // The head misled the survey (a "////" or an encoding further on): what was written
+      // goes, and the book is surveyed whole and split again.
+      feed.reset();
+      splitter.reset();
+      sink->cancel();
+      sink.reset();
+      (void)fs_.remove_tree(partial_);
+      if (const std::error_code made = fs_.create_dirs(partial_))
+        return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), made));
+      if (survey_book(*book, survey, ec, in_.source_encoding, SurveyReach::whole) !=
+          StreamStatus::ok)
+        return fail_discarding(RunStatus::source_unreadable, unreadable());
+      result_.source_encoding = survey.encoding;
+    }
     result_.bad_bytes = report.bad_bytes;
-    result_.zero_bytes = survey.zero_bytes;
-    if (streamed != StreamStatus::ok) sink.cancel();  // the hidden folder is ours again
+    result_.zero_bytes = report.zero_bytes;
+    if (streamed != StreamStatus::ok) sink->cancel();  // the hidden folder is ours again
     switch (streamed) {
       case StreamStatus::ok:
         break;
       case StreamStatus::unreadable:
         return fail_discarding(RunStatus::source_unreadable, unreadable());
       case StreamStatus::changed:
+      case StreamStatus::restart:  // not after a whole survey
         return fail_discarding(RunStatus::source_changed, std::string(lit::kMsgSourceChanged));
     }
-    const SplitOutcome outcome = splitter.finish();
-    if (outcome.cancelled) sink.cancel();
+    const SplitOutcome outcome = splitter->finish();
+    if (outcome.cancelled) sink->cancel();
     // Every file on disk, or the first that failed: it comes before anything the splitter
     // saw later in the book.
-    const WriteResult written = sink.finish();
-    result_.pieces_written = sink.pieces_done();
+    const WriteResult written = sink->finish();
+    result_.pieces_written = sink->pieces_done();
     result_.headings = outcome.headings;
     if (!written.ok)
       return fail_discarding(

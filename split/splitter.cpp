@@ -121,6 +121,8 @@ class StreamSplitter::Machine {
     title_from_first_line_ = !in_preamble_;
   }
 
+  void expect_lines(std::size_t count) { line_count_ = count; }
+
   void start() {
     host_.show_progress();
     host_.progress_text(lit::kProgressStartMark);
@@ -331,7 +333,7 @@ class StreamSplitter::Machine {
   const Marks& marks_;
   RunHost& host_;
   PieceStream& out_;
-  const std::size_t line_count_;
+  std::size_t line_count_;  // for the progress: exact, or as estimated
   const std::size_t preamble_end_;
   const Pattern mark1_;
   const Pattern mark2_;
@@ -365,6 +367,9 @@ void StreamSplitter::start() {
 }
 bool StreamSplitter::line(std::string_view raw, int head, bool crlf) {
   return m_->line(raw, head, crlf);
+}
+void StreamSplitter::expect_lines(std::size_t count) {
+  m_->expect_lines(count);
 }
 SplitOutcome StreamSplitter::finish() {
   return m_->finish();

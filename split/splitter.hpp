@@ -49,6 +49,8 @@ class StreamSplitter {
   // not known; crlf as for PieceStream::add. False when a piece (the preamble too) could
   // not be written or the host cancelled, and the split ends. Nothing is thrown.
   bool line(std::string_view raw, int head, bool crlf);
+  // The book's lines as now estimated, for the progress (see LineReceiver::expect_lines).
+  void expect_lines(std::size_t count);
   // After the last line: the last piece, and the outcome.
   SplitOutcome finish();
 
@@ -64,6 +66,7 @@ class SplitterFeed final : public LineReceiver {
   bool line(std::string_view text, unsigned char head, bool crlf) override {
     return splitter_.line(text, head, crlf);
   }
+  void expect_lines(std::size_t count) override { splitter_.expect_lines(count); }
 
  private:
   StreamSplitter& splitter_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
@@ -140,9 +141,6 @@ BookSuggestion suggest_for_book(const std::filesystem::path& source, FileSystem&
     }
     return unreadable();
   }
-  BookSurvey survey;
-  if (survey_book(*in, survey, ec, encoding) != StreamStatus::ok) return unreadable();
-
   // The lines are read as the run reads them; only those that may matter are kept.
   struct Keep : LineReceiver {
     HeadingLineStore store;
@@ -154,19 +152,26 @@ BookSuggestion suggest_for_book(const std::filesystem::path& source, FileSystem&
       ++index;
       return true;
     }
-  } keep;
-  keep.preamble_end = survey.preamble_end;
-  switch (stream_book(*in, survey, keep, ec)) {
+  };
+  std::optional<Keep> keep;
+  BookSurvey survey;
+  const auto fresh = [&](const BookSurvey& s) -> LineReceiver* {
+    keep.emplace();
+    keep->preamble_end = s.preamble_end;
+    return &*keep;
+  };
+  switch (read_book(*in, encoding, survey, fresh, ec)) {
     case StreamStatus::ok:
       break;
     case StreamStatus::unreadable:
       return unreadable();
     case StreamStatus::changed:
+    case StreamStatus::restart:
       result.status = RunStatus::source_changed;
       result.message = std::string(lit::kMsgSourceChanged);
       return result;
   }
-  const HeadingLines book = keep.store.lines(keep.index);
+  const HeadingLines book = keep->store.lines(keep->index);
   result.book_lines = book.line_count;
   result.proposals = suggest_marks(book, survey.preamble_end, options);
   return result;
@@ -178,9 +183,6 @@ MarkHits find_mark_hits(const std::filesystem::path& source, FileSystem& fs, con
   std::error_code ec;
   const std::unique_ptr<InFile> in = fs.open_read(source, ec);
   if (!in) return hits;
-  BookSurvey survey;
-  if (survey_book(*in, survey, ec, encoding) != StreamStatus::ok) return hits;
-
   struct Look : LineReceiver {
     const Pattern m1, m2;
     const RuleList m3;
@@ -201,8 +203,17 @@ MarkHits find_mark_hits(const std::filesystem::path& source, FileSystem& fs, con
       all = hits.mark1 && hits.mark2 && hits.mark3;
       return !all;
     }
-  } look(marks, hits);
-  hits.read = stream_book(*in, survey, look, ec) == StreamStatus::ok;
+    // Every line is looked at alike, preamble or body.
+    bool needs_preamble() const override { return false; }
+  };
+  std::optional<Look> look;
+  BookSurvey survey;
+  const auto fresh = [&](const BookSurvey&) -> LineReceiver* {
+    hits = MarkHits{};
+    look.emplace(marks, hits);
+    return &*look;
+  };
+  hits.read = read_book(*in, encoding, survey, fresh, ec) == StreamStatus::ok;
   return hits;
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +160,170 @@ TEST(BookStream, ABookChangedBetweenThePassesIsTold) {
     ASSERT_TRUE(in);
     BookSurvey survey;
     ASSERT_EQ(survey_book(*in, survey, ec), StreamStatus::ok);
+    c.change(path, book);
+    Collected got;
+    EXPECT_EQ(stream_book(*in, survey, got, ec), StreamStatus::changed);
+  }
+}
+
+// ---- One pass where the head of the book tells enough -----------------------------------
+
+// Records what a stream hands on, and the estimates of the book's lines it was told.
+struct Counted : Collected {
+  std::vector<std::size_t> expected;  // each estimate, with the lines handed before it
+  std::vector<std::size_t> handed_then;
+  void expect_lines(std::size_t count) override {
+    expected.push_back(count);
+    handed_then.push_back(lines.size());
+  }
+};
+
+// A book of `mib` MiB of lines, in GBK or UTF-8, with `extra` at `at` (a share of the
+// book: 0 the start, 1 the end).
+std::string long_book(double mib, bool utf8, std::string_view extra, double at) {
+  const std::string line = utf8 ? "\xE7\xAC\xAC\xE4\xB8\x80\xE5\x9B\x9E abc\r\n"  // 第一回
+                                : "\xB5\xDA\xD2\xBB\xBB\xD8 abc\r\n";
+  const std::size_t size = static_cast<std::size_t>(mib * (1 << 20));
+  const std::size_t where = static_cast<std::size_t>(at * static_cast<double>(size));
+  std::string b = "title\r\n";
+  bool placed = false;
+  while (b.size() < size) {
+    if (!placed && b.size() >= where) {
+      b += extra;
+      placed = true;
+    }
+    b += line;
+  }
+  if (!placed) b += extra;
+  return b;
+}
+
+// The survey of the head and the one stream it allows give the lines, their count, the
+// zero bytes and the encoding of the whole book read twice; where the head misled the
+// survey, the book is read again, whole.
+TEST(BookStream, ReadFromItsHeadTheBookIsTheBookReadWhole) {
+  const std::string gbk_tail = "\xB5\xDA\xD2\xBB\xBB\xD8\xD6\xD0\xCE\xC4\r\n";  // GBK bytes
+  std::string bad_utf8_tail;  // UTF-8 but for one bad byte among many characters
+  for (int k = 0; k < 200; ++k) bad_utf8_tail += "\xE5\x85\xB3\xE7\xBE\xBD";
+  bad_utf8_tail += "\xFF\r\n";
+  std::string gbk_everywhere;  // enough GBK that the tail cannot be UTF-8
+  for (int k = 0; k < 2000; ++k) gbk_everywhere += gbk_tail;
+  const struct {
+    const char* what;
+    std::string book;
+    int reads;  // streams asked for: 1, or 2 when the head misled the survey
+  } cases[] = {
+      {"GBK, no start mark", long_book(3, false, "", 1), 1},
+      {"GBK, start mark in the head", long_book(3, false, "////\r\n", 0.1), 1},
+      {"GBK, start mark beyond the head", long_book(3, false, "////\r\n", 0.7), 2},
+      {"GBK, start mark as the very last line", long_book(3, false, "////", 1), 2},
+      {"GBK, zero bytes beyond the head", long_book(3, false, std::string("a\0b\0\r\n", 6), 0.8),
+       1},
+      {"GBK, long line beyond the head", long_book(2, false, std::string(kBookBlock * 9, 'y'), 0.8),
+       1},
+      {"GBK, lone CRs and LFs beyond the head", long_book(2, false, "a\rb\nc\r\r\n", 0.9), 1},
+      {"UTF-8 throughout", long_book(3, true, "", 1), 1},
+      {"UTF-8 with a bad byte beyond the head", long_book(3, true, bad_utf8_tail, 0.8), 1},
+      {"UTF-8 head, GBK beyond it", long_book(3, true, gbk_everywhere, 0.8), 2},
+      {"UTF-8 with a mark, GBK beyond it", "\xEF\xBB\xBF" + long_book(2, true, gbk_tail, 0.9), 1},
+      {"smaller than the head", long_book(0.5, false, "////\r\n", 0.9), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto path = dir / "book.txt";
+    test::write_bytes(path, c.book);
+    std::error_code ec;
+    auto in = native_fs().open_read(path, ec);
+    ASSERT_TRUE(in) << ec.message();
+
+    BookSurvey whole;
+    ASSERT_EQ(survey_book(*in, whole, ec), StreamStatus::ok);
+    Collected want;
+    StreamReport want_report;
+    ASSERT_EQ(stream_book(*in, whole, want, ec, &want_report), StreamStatus::ok);
+    ASSERT_EQ(want.lines.size(), whole.line_count);
+
+    BookSurvey survey;
+    std::vector<std::unique_ptr<Counted>> streams;
+    StreamReport report;
+    const auto fresh = [&](const BookSurvey&) -> LineReceiver* {
+      streams.push_back(std::make_unique<Counted>());
+      return streams.back().get();
+    };
+    ASSERT_EQ(read_book(*in, SourceEncoding::automatic, survey, fresh, ec, &report),
+              StreamStatus::ok);
+    EXPECT_EQ(static_cast<int>(streams.size()), c.reads);
+    EXPECT_EQ(survey.encoding, whole.encoding);
+    EXPECT_EQ(survey.preamble_end, whole.preamble_end);
+    const Counted& got = *streams.back();
+    ASSERT_EQ(got.lines.size(), want.lines.size());
+    for (std::size_t i = 0; i < want.lines.size(); ++i)
+      ASSERT_EQ(got.lines[i], want.lines[i]) << "line " << i;
+    EXPECT_EQ(report.line_count, whole.line_count);
+    EXPECT_EQ(report.zero_bytes, whole.zero_bytes);
+    EXPECT_EQ(report.zero_bytes, want_report.zero_bytes);
+    EXPECT_EQ(report.bad_bytes, want_report.bad_bytes);
+    if (!survey.whole) {
+      // Every estimate covers the lines handed before it and those of its block, and the
+      // last one is the count.
+      ASSERT_FALSE(got.expected.empty());
+      for (std::size_t k = 0; k < got.expected.size(); ++k) {
+        const std::size_t next =
+            k + 1 < got.expected.size() ? got.handed_then[k + 1] : got.lines.size();
+        EXPECT_GE(got.expected[k], next) << "estimate " << k;
+      }
+      EXPECT_EQ(got.expected.back(), whole.line_count);
+    }
+  }
+}
+
+// Read once, the book is still checked against the survey: a change anywhere, in the head
+// or beyond it, is told. Beyond the head it shows in the file's size or modification time
+// (a rewrite in the same clock tick as the survey's start and at the same size would not);
+// in the head, in its checksums too.
+void rewrite(const std::filesystem::path& p, const std::string& bytes) {
+  const auto before = std::filesystem::last_write_time(p);
+  test::write_bytes(p, bytes);
+  std::filesystem::last_write_time(p, before + std::chrono::seconds(1));
+}
+TEST(BookStream, ABookChangedBeyondTheSurveyedHeadIsTold) {
+  const std::string book = long_book(3, false, "", 1);
+  const struct {
+    const char* what;
+    void (*change)(const std::filesystem::path&, const std::string&);
+  } cases[] = {
+      {"truncated beyond the head",
+       [](const std::filesystem::path& p, const std::string& b) {
+         std::filesystem::resize_file(p, b.size() - 100000);
+       }},
+      {"grown", [](const std::filesystem::path& p,
+                   const std::string& b) { test::write_bytes(p, b + "extra\r\n"); }},
+      {"rewritten at the same size beyond the head",
+       [](const std::filesystem::path& p, const std::string& b) {
+         std::string r = b;
+         r[r.size() - 1000] ^= 1;
+         rewrite(p, r);
+       }},
+      {"rewritten at the same size in the head",
+       [](const std::filesystem::path& p, const std::string& b) {
+         std::string r = b;
+         r[1000] ^= 1;
+         test::write_bytes(p, r);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto path = dir / "book.txt";
+    test::write_bytes(path, book);
+    std::error_code ec;
+    auto in = native_fs().open_read(path, ec);
+    ASSERT_TRUE(in);
+    BookSurvey survey;
+    ASSERT_EQ(survey_book(*in, survey, ec, SourceEncoding::automatic, SurveyReach::head),
+              StreamStatus::ok);
+    ASSERT_FALSE(survey.whole);
     c.change(path, book);
     Collected got;
     EXPECT_EQ(stream_book(*in, survey, got, ec), StreamStatus::changed);

@@ -510,5 +510,48 @@ TEST(Run, ABookChangedBetweenThePassesLeavesThePreviousOutput) {
   }
 }
 
+// A book larger than the head the first pass reads: where the head misled it (a "////"
+// further on, or UTF-8 that turns out not to be), what the first stream wrote is dropped
+// and the book is split again, read whole; no piece is written twice, none is lost.
+TEST(Run, ABookWhoseHeadMisledTheSurveyIsSplitAgainWhole) {
+  std::string filler;  // more than the head, in lines of prose
+  while (filler.size() < (3u << 20) / 2) filler += G("正文一行，没有标题。") + "\r\n";
+  const std::string body =
+      G("第一卷 甲") + "\r\n" + G("第一章 子") + "\r\n" + G("一行") + "\r\n" + G("二行") + "\r\n";
+  {
+    SCOPED_TRACE("start mark beyond the head");
+    TempDir dir;
+    const auto source = dir / "s.txt";
+    test::write_bytes(source, G("书名") + "\r\n" + filler + "////\r\n" + body);
+    RecordingHost host;
+    const RunResult r = run_split(run_inputs(source), host);
+    ASSERT_EQ(r.status, RunStatus::done) << r.message;
+    const auto tree = test::read_tree(r.output_folder);
+    std::vector<std::string> names;
+    for (const auto& [name, text] : tree) names.push_back(name);
+    ASSERT_EQ(names, (std::vector<std::string>{"书名.txt", "第一卷 甲/第一章 子.txt"}));
+    // Compared by hand: a failure would otherwise print megabytes.
+    EXPECT_TRUE(tree.at("书名.txt") == G("书名") + "\r\n" + filler) << "the preamble";
+    EXPECT_EQ(tree.at("第一卷 甲/第一章 子.txt"), body);
+  }
+  {
+    SCOPED_TRACE("UTF-8 head, GBK beyond it");
+    TempDir dir;
+    const auto source = dir / "s.txt";
+    std::string utf8_head;
+    while (utf8_head.size() < (3u << 20) / 2) utf8_head += "\xE6\xAD\xA3\xE6\x96\x87\r\n";  // 正文
+    const std::string book = utf8_head + body + filler;
+    test::write_bytes(source, book);
+    RecordingHost host;
+    const RunResult r = run_split(run_inputs(source), host);
+    ASSERT_EQ(r.status, RunStatus::done) << r.message;
+    EXPECT_EQ(r.source_encoding, SourceEncoding::gbk);
+    // GBK in, GBK out: every byte of the book is in exactly one piece.
+    std::size_t bytes = 0;
+    for (const auto& [name, text] : test::read_tree(r.output_folder)) bytes += text.size();
+    EXPECT_EQ(bytes, book.size());
+  }
+}
+
 }  // namespace
 }  // namespace filefg
