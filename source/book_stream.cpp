@@ -429,8 +429,12 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
       const char* after = l.data() + l.size();
       const bool crlf = cut - after >= 2 && after[0] == '\r' && after[1] == '\n';
       ++handed;
-      if (!receiver.line(l, heads[i], crlf)) return StreamStatus::ok;
+      if (!receiver.line(l, heads[i], crlf)) {
+        receiver.block_ends(false);
+        return StreamStatus::ok;
+      }
     }
+    receiver.block_ends(last);
     if (last) return StreamStatus::ok;
     carried = static_cast<std::size_t>(end - cut);
     if (cut != begin) std::memmove(text.data(), cut, carried);

@@ -108,11 +108,15 @@ class LineReceiver {
   // One line of the book, in the engine's text, as it stands (every "?" and zero byte
   // kept); head is its first byte once trimmed, "?" taken for a blank (0 for a line of
   // blanks); crlf tells that the two bytes behind the
-  // view are CR LF. The view lives until the next call. False ends the pass.
+  // view are CR LF. The view lives until block_ends() has returned. False ends the pass.
   virtual bool line(std::string_view text, unsigned char head, bool crlf) = 0;
   // After a survey of the head: the number of lines the book is now thought to have, told
   // before the lines of each block; exact before the last block's. Enough for a progress.
   virtual void expect_lines(std::size_t /*count*/) {}
+  // The views handed on so far are about to go: called after the lines of each block, and
+  // before a pass that stops early returns. last: the book's last line was handed on, and
+  // its view lives until this returns.
+  virtual void block_ends(bool /*last*/) {}
   // Whether the receiver tells the preamble from the body: if not, a "////" beyond the
   // surveyed head changes nothing for it and needs no restart.
   virtual bool needs_preamble() const { return true; }

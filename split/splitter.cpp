@@ -70,33 +70,55 @@ class Title {
 // Lines held while their piece's name is not final: one buffer of bytes and their ends.
 class HeldLines {
  public:
-  void add(std::string_view line) {
-    bytes_.append(line);
-    ends_.push_back(bytes_.size());
+  // The line is held as a view of the caller's text until own() is asked for: a line that
+  // stays in the block it came in (the last one of a book, however long) is never copied.
+  void add(std::string_view line) { held_.push_back(Held{line.data(), line.size(), false}); }
+  bool empty() const { return held_.empty(); }
+  // The caller's text is about to go: the lines still viewed are copied.
+  void own() {
+    if (owned_ == held_.size()) return;
+    std::size_t more = 0;
+    for (std::size_t k = owned_; k < held_.size(); ++k) more += held_[k].size;
+    bytes_.reserve(bytes_.size() + more);
+    for (; owned_ < held_.size(); ++owned_) {
+      Held& h = held_[owned_];
+      const std::size_t at = bytes_.size();
+      bytes_.append(h.data, h.size);
+      h.data = nullptr;
+      h.offset = at;
+      h.owned = true;
+    }
   }
-  bool empty() const { return ends_.empty(); }
   // Hands every held line to f, in order, and forgets them.
   template <class F>
   bool drain(F&& f) {
-    std::size_t from = 0;
     bool ok = true;
-    for (std::size_t end : ends_) {
-      if (ok) ok = f(std::string_view(bytes_).substr(from, end - from));
-      from = end;
+    for (const Held& h : held_) {
+      if (!ok) break;
+      ok = f(h.owned ? std::string_view(bytes_.data() + h.offset, h.size)
+                     : std::string_view(h.data, h.size));
     }
     clear();
     return ok;
   }
   void clear() {
+    held_.clear();
+    owned_ = 0;
     bytes_.clear();
-    ends_.clear();
     // Room is kept for the next piece, but not at the size of a giant one.
     if (bytes_.capacity() > (4u << 20)) std::string().swap(bytes_);
   }
 
  private:
+  struct Held {
+    const char* data;  // the caller's text, while not owned
+    std::size_t size;
+    bool owned;
+    std::size_t offset = 0;  // in bytes_, once owned
+  };
+  std::vector<Held> held_;
+  std::size_t owned_ = 0;  // the first held_ entries are copied
   std::string bytes_;
-  std::vector<std::size_t> ends_;
 };
 
 }  // namespace
@@ -139,7 +161,12 @@ class StreamSplitter::Machine {
     return going;
   }
 
+  // The views of the caller's lines are about to go.
+  void own_held() { held_.own(); }
+
   SplitOutcome finish() {
+    if (finished_) return outcome_;
+    finished_ = true;
     if (in_preamble_ || ended_) return outcome_;
     // After the last line the collected piece is written whenever it holds a line, so
     // the end of a book never vanishes.
@@ -355,6 +382,7 @@ class StreamSplitter::Machine {
   bool title_from_first_line_ = false;
   bool open_ = false;   // the current piece is begun in the stream
   bool ended_ = false;  // a write failed
+  bool finished_ = false;
   SplitOutcome outcome_;
 };
 
@@ -370,6 +398,9 @@ bool StreamSplitter::line(std::string_view raw, int head, bool crlf) {
 }
 void StreamSplitter::expect_lines(std::size_t count) {
   m_->expect_lines(count);
+}
+void StreamSplitter::own_held() {
+  m_->own_held();
 }
 SplitOutcome StreamSplitter::finish() {
   return m_->finish();

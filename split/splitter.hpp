@@ -51,7 +51,10 @@ class StreamSplitter {
   bool line(std::string_view raw, int head, bool crlf);
   // The book's lines as now estimated, for the progress (see LineReceiver::expect_lines).
   void expect_lines(std::size_t count);
-  // After the last line: the last piece, and the outcome.
+  // Lines not yet written are held as views of the caller's text until this is called:
+  // the caller calls it before that text goes (see LineReceiver::block_ends).
+  void own_held();
+  // After the last line: the last piece, and the outcome. Later calls give the outcome.
   SplitOutcome finish();
 
  private:
@@ -67,6 +70,14 @@ class SplitterFeed final : public LineReceiver {
     return splitter_.line(text, head, crlf);
   }
   void expect_lines(std::size_t count) override { splitter_.expect_lines(count); }
+  // At the end of the book the last piece is finished while its lines are still in the
+  // block they came in; otherwise the splitter copies the lines it holds.
+  void block_ends(bool last) override {
+    if (last)
+      (void)splitter_.finish();
+    else
+      splitter_.own_held();
+  }
 
  private:
   StreamSplitter& splitter_;
