@@ -27,13 +27,6 @@ BackgroundWriter::~BackgroundWriter() {
   thread_.join();
 }
 
-void BackgroundWriter::make_dirs(std::filesystem::path dir) {
-  Op op;
-  op.kind = Kind::make_dirs;
-  op.path = std::move(dir);
-  submit(std::move(op));
-}
-
 void BackgroundWriter::write(std::filesystem::path file, bool append, std::string bytes,
                              const std::string& shown, bool ends_piece) {
   Op op;
@@ -120,9 +113,6 @@ void BackgroundWriter::carry_out(Op& op) {
   std::error_code ec;
   try {
     switch (op.kind) {
-      case Kind::make_dirs:
-        (void)fs_.create_dirs(op.path);
-        return;
       case Kind::create:
         ec = fs_.write_file(op.path, op.bytes);
         break;

@@ -1,14 +1,15 @@
-// A thread of its own that makes the folders and writes the files of a run, in the order
-// they were asked for, while the caller goes on reading and deciding. Creating and writing
-// thousands of files is most of a run's time, and all of it is spent in the system: with
-// the reading on one processor and the writing on another, a run takes little longer than
-// its writes alone.
+// A thread of its own that writes the files of a run, in the order they were asked for,
+// while the caller goes on reading and deciding. Creating and writing thousands of files is
+// most of a run's time, and all of it is spent in the system: with the reading on one
+// processor and the writing on another, a run takes little longer than its writes alone.
 //
-// The first operation that fails is kept with the piece it belongs to, and every later one
-// is skipped, so that the disk sees exactly what a writer in the caller's thread would have
+// The first write that fails is kept with the piece it belongs to, and every later one is
+// skipped, so that the disk sees exactly what a writer in the caller's thread would have
 // made before it stopped. The caller learns of the failure at its next call, or when it
-// waits for the writer at the end. While the writer holds work, the caller reaches the file
-// system only through it; wait() hands the file system back.
+// waits for the writer at the end. While the writer holds work, the caller may still make
+// folders (before it hands over the files that go in them), and nothing else of the file
+// system: the file system must allow create_dirs beside write_file and append_file.
+// wait() hands the whole file system back.
 #pragma once
 
 #include <atomic>
@@ -38,9 +39,6 @@ class BackgroundWriter {
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
-  // Creates the folder (and its parents). Its failure is not kept: the first file written
-  // into it fails in its place, with the reason the system then gives.
-  void make_dirs(std::filesystem::path dir);
   // Creates (or replaces) the file with the bytes, or appends them to it. `shown` is the
   // target as the user is told of it; `ends_piece` counts the piece as written once this
   // operation has gone through. The bytes are taken; spare() gives a buffer back.
@@ -69,7 +67,7 @@ class BackgroundWriter {
   std::size_t pieces_done() const;
 
  private:
-  enum class Kind { make_dirs, create, append, end_piece };
+  enum class Kind { create, append, end_piece };
   struct Op {
     Kind kind = Kind::end_piece;
     bool ends_piece = false;

@@ -94,12 +94,9 @@ void DiskSink::enter_folder(const std::vector<std::string>& folders) {
   }
   if (!last_folder_native_.empty() && last_folder_plain_) {
     std::filesystem::path dir(root_.native() + last_folder_native_);
-    if (folders_made_.insert(dir.native()).second) {
-      if (background_)
-        background_->make_dirs(std::move(dir));
-      else
-        (void)fs_.create_dirs(dir);
-    }
+    // Made here even when a thread writes the files: before any file that goes in it is
+    // handed over, and beside the writes, which are the longer part of the work.
+    if (folders_made_.insert(dir.native()).second) (void)fs_.create_dirs(dir);
   }
 }
 

@@ -55,7 +55,8 @@ class DiskSink : public PieceSink, public PieceStream {
   // copied. shown_root: the folder the targets are reported under (the output folder the
   // user will look in, when root is the hidden folder a run writes into); empty: root.
   // encoding: how the text is written. thread: who writes; with a background thread the
-  // file system is not to be used by anyone else until finish() or cancel() returns.
+  // folders are still made by the caller's, beside the writes (the file system must allow
+  // that), and nobody else is to use the file system until finish() or cancel() returns.
   DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book = {},
            const std::filesystem::path& shown_root = {},
            OutputEncoding encoding = OutputEncoding::gbk, WriteThread thread = WriteThread::caller);

@@ -29,10 +29,6 @@ class GatedFs : public FileSystem {
   std::vector<std::string> done;
   std::size_t most_in_flight = 0;
 
-  std::error_code create_dirs(const fs::path& p) override {
-    note("mkdir " + p.string());
-    return {};
-  }
   std::error_code write_file(const fs::path& p, std::string_view b) override {
     return write("write " + p.string() + " " + std::string(b));
   }
@@ -58,10 +54,6 @@ class GatedFs : public FileSystem {
     done.push_back(std::move(what));
     return {};
   }
-  void note(std::string what) {
-    std::lock_guard<std::mutex> lock(m_);
-    done.push_back(std::move(what));
-  }
   std::mutex m_;
   std::condition_variable gate_;
   bool open_ = false;
@@ -71,7 +63,6 @@ class GatedFs : public FileSystem {
 TEST(BackgroundWriter, CarriesOutEveryOperationInOrder) {
   GatedFs fs;
   BackgroundWriter w(fs);
-  w.make_dirs("v");
   w.write("v/a", false, "1", "A", false);
   w.write("v/a", true, "2", "A", true);
   w.write("v/b", false, "3", "B", true);
@@ -80,8 +71,7 @@ TEST(BackgroundWriter, CarriesOutEveryOperationInOrder) {
   w.wait();
   EXPECT_FALSE(w.failed());
   EXPECT_EQ(w.pieces_done(), 3u);
-  EXPECT_EQ(fs.record(),
-            (std::vector<std::string>{"mkdir v", "write v/a 1", "append v/a 2", "write v/b 3"}));
+  EXPECT_EQ(fs.record(), (std::vector<std::string>{"write v/a 1", "append v/a 2", "write v/b 3"}));
 }
 
 // Whichever write fails, the writes before it are on disk, none after it, and the failure

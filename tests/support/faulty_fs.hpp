@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -56,38 +57,52 @@ class FaultyFs : public FileSystem {
     if (!in || !read_errno) return in;
     return std::make_unique<FailingRead>(std::move(in), read_errno);
   }
+  // A run makes folders in its own thread while another writes the files: the notes are
+  // taken under a lock.
   std::error_code create_dirs(const fs::path& p) override {
-    touched.push_back(p);
+    note(p);
     if (refuse_dir && refuse_dir(p)) return std::make_error_code(std::errc::permission_denied);
     return FileSystem::create_dirs(p);
   }
   std::error_code write_file(const fs::path& p, std::string_view bytes) override {
-    touched.push_back(p);
-    if (writes++ == fail_write_at) return std::error_code(write_errno, std::generic_category());
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      touched.push_back(p);
+      if (writes++ == fail_write_at) return std::error_code(write_errno, std::generic_category());
+    }
     std::error_code ec = FileSystem::write_file(p, bytes);
+    std::lock_guard<std::mutex> lock(m_);
     if (!ec) written.emplace_back(p, std::string(bytes));
     return ec;
   }
   // The further bytes of a piece larger than the writer's buffer: part of the same write.
   std::error_code append_file(const fs::path& p, std::string_view bytes) override {
     std::error_code ec = FileSystem::append_file(p, bytes);
+    std::lock_guard<std::mutex> lock(m_);
     if (!ec && !written.empty() && written.back().first == p) written.back().second += bytes;
     return ec;
   }
   std::error_code remove_tree(const fs::path& p, const std::function<void()>& tick) override {
-    touched.push_back(p);
+    note(p);
     return FileSystem::remove_tree(p, tick);
   }
   std::error_code rename(const fs::path& from, const fs::path& to) override {
-    touched.push_back(from);
-    touched.push_back(to);
+    note(from);
+    note(to);
     return FileSystem::rename(from, to);
   }
   std::error_code exchange(const fs::path& a, const fs::path& b) override {
-    touched.push_back(a);
-    touched.push_back(b);
+    note(a);
+    note(b);
     return FileSystem::exchange(a, b);
   }
+
+ private:
+  void note(const fs::path& p) {
+    std::lock_guard<std::mutex> lock(m_);
+    touched.push_back(p);
+  }
+  std::mutex m_;
 };
 
 }  // namespace filefg::test
