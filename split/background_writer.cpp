@@ -12,7 +12,7 @@ namespace {
 // fit in, so that it does not grow by steps.
 constexpr std::size_t kSpareBytes = 4u << 20;
 constexpr std::size_t kKeptCapacity = 1u << 20;
-constexpr std::size_t kNewBuffer = 64u << 10;
+constexpr std::size_t kNewBuffer = 32u << 10;
 }  // namespace
 
 BackgroundWriter::BackgroundWriter(FileSystem& fs) : fs_(fs), thread_([this] { work(); }) {}

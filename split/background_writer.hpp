@@ -31,7 +31,7 @@ class BackgroundWriter {
  public:
   // Bytes handed over and not yet written: the caller waits beyond this, so the writer
   // holds a few write buffers at most, whatever the book.
-  static constexpr std::size_t kInFlight = 4u << 20;
+  static constexpr std::size_t kInFlight = 1u << 20;
 
   explicit BackgroundWriter(FileSystem& fs);
   // Drops the work not yet begun and waits for the operation under way.
