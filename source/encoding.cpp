@@ -267,10 +267,33 @@ void EncodingDetector::feed(std::string_view block) {
   // The UTF-8 reading: a character cut by the end of the block waits for the next one.
   std::string joined;
   if (!carry_.empty()) {
-    joined = carry_;
-    joined.append(block);
-    block = joined;
-    carry_.clear();
+    // The characters that begin in the bytes carried are read with the first bytes of
+    // this block (a character is four bytes at most), and the block goes on from the first
+    // character that begins in it, without being copied. A malformed one among them is
+    // read with the whole block joined, as it always was.
+    bool join = block.size() < 16;
+    if (!join) {
+      std::string head = carry_;
+      head.append(block.substr(0, 4));
+      const std::size_t bad = bad_, multibyte = multibyte_;
+      const std::size_t used = count_characters(head, carry_.size());
+      if (bad_ != bad) {
+        bad_ = bad;
+        multibyte_ = multibyte;
+        given_up_ = false;
+        join = true;
+      } else {
+        block.remove_prefix(used - carry_.size());
+        carry_.clear();
+        if (block.empty()) return;
+      }
+    }
+    if (join) {
+      joined = carry_;
+      joined.append(block);
+      block = joined;
+      carry_.clear();
+    }
   }
   const auto* p = reinterpret_cast<const unsigned char*>(block.data());
   std::size_t n = block.size();
@@ -283,8 +306,15 @@ void EncodingDetector::feed(std::string_view block) {
     multibyte_ += count_leads(p, n);
     return;
   }
-  const auto* e = p + n;
-  while (p < e) {
+  count_characters(std::string_view(block.data(), n), n);
+}
+
+std::size_t EncodingDetector::count_characters(std::string_view text, std::size_t upto) {
+  const auto* const b = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* p = b;
+  const auto* e = p + text.size();
+  const auto* stop = p + upto;
+  while (p < stop) {
     if (*p < 0x80) {
       ++p;
       continue;
@@ -295,13 +325,14 @@ void EncodingDetector::feed(std::string_view block) {
       ++bad_;
       if (bad_ >= 64 && bad_ * 64 > multibyte_) {
         given_up_ = true;
-        return;
+        break;
       }
     } else {
       ++multibyte_;
     }
     p += len;
   }
+  return static_cast<std::size_t>(p - b);
 }
 
 Detection EncodingDetector::result() const {

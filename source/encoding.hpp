@@ -48,6 +48,9 @@ class EncodingDetector {
 
  private:
   bool utf8_possible() const noexcept;
+  // Counts the characters that begin in the first `upto` bytes of text (reading on to its
+  // end for the last one) as multi-byte or malformed; gives the bytes they take.
+  std::size_t count_characters(std::string_view text, std::size_t upto);
   bool sampled_full() const noexcept { return sample_.size() >= kSample; }
 
   static constexpr std::size_t kSample = 1 << 20;

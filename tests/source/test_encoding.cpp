@@ -312,5 +312,60 @@ TEST(SourceEncodingNames, ParseAndShow) {
   EXPECT_EQ(encoding_name(SourceEncoding::big5), "Big5");
 }
 
+// The detector fed in blocks of any size answers as when fed the book at once: characters
+// cut by a block's end, malformed bytes beside the cut and the count that decides between
+// UTF-8 with a few bad bytes and another encoding are carried across.
+TEST(EncodingDetector, BlocksOfAnySizeGiveTheAnswerOfTheWholeBook) {
+  const std::string han = "\xE5\x85\xB3";        // 关: three bytes
+  const std::string emoji = "\xF0\x9F\x98\x80";  // four bytes
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int k = 0; k < n; ++k) r += s;
+    return r;
+  };
+  // n characters of more than one byte and b malformed bytes spread among them, each behind
+  // its share of characters.
+  auto mixed = [&](int n, int b) {
+    std::string r;
+    for (int k = 0; k < n; ++k) {
+      r += (k % 7 == 3) ? emoji : han;
+      if (b > 0 && k % (n / b) == n / b - 1 && k / (n / b) < b) r += "\xFF";
+      if (k % 11 == 0) r += "ab\r\n";
+    }
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::string book;
+  } cases[] = {
+      {"well-formed", mixed(6400, 0)},
+      {"one bad byte in 64 characters, and no more", mixed(6400, 100)},
+      {"one bad byte too many", mixed(6400, 101)},
+      {"given up early", repeat("\xFF\xFE", 300) + mixed(6400, 0)},
+      {"bad bytes right behind cut characters", repeat(han + "\x85", 800)},
+      {"lone lead bytes", repeat(han + "\xE5" + han + "\xF0\x9F", 700)},
+      {"GBK", repeat("\xB5\xDA\xD2\xBB\xBB\xD8 abc\r\n", 3000)},
+  };
+  for (const auto& c : cases) {
+    EncodingDetector whole;
+    whole.feed(c.book);
+    const Detection want = whole.result();
+    for (std::size_t block : {3, 5, 16, 17, 31, 64, 1000, 65536}) {
+      SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(block));
+      EncodingDetector d;
+      for (std::size_t at = 0; at < c.book.size(); at += block)
+        d.feed(std::string_view(c.book).substr(at, block));
+      EXPECT_EQ(d.result().encoding, want.encoding);
+      EXPECT_EQ(d.result().bom, want.bom);
+    }
+  }
+  // The cases reach both answers.
+  EncodingDetector few, many;
+  few.feed(mixed(6400, 100));
+  many.feed(mixed(6400, 101));
+  EXPECT_EQ(few.result().encoding, SourceEncoding::utf8);
+  EXPECT_NE(many.result().encoding, SourceEncoding::utf8);
+}
+
 }  // namespace
 }  // namespace filefg
