@@ -5,9 +5,11 @@
 // write the same pieces), and writes each piece with one open, one write and one close, as
 // numbered files in one flat folder. No line list, no conversion, no names from headings.
 //
-//   bench-floor [--utf8] [--stream] BOOK OUTDIR
+//   bench-floor [--utf8 | --big5 | --trad] [--stream] BOOK OUTDIR
 //
-// --utf8 looks for the UTF-8 bytes of 第 and 章 instead of the code page 936 ones.
+// --utf8 looks for the UTF-8 bytes of 第, 章 and 节 instead of the code page 936 ones;
+// --big5 for the Big5 bytes of 第, 章 and 節; --trad for the code page 936 bytes of 第, 章
+// and 節 (the book whose text Big5 can hold, in code page 936).
 // --stream is the streaming floor: the book read in 1 MiB blocks into one buffer, never
 // whole, a new file opened at each heading line and the bytes written as they come.
 #include <fcntl.h>
@@ -133,18 +135,22 @@ int stream(const char* book, const char* dir, const Heading& heading) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool utf8 = false, streaming = false;
+  bool utf8 = false, big5 = false, trad = false, streaming = false;
   int a = 1;
   for (; a < argc && argv[a][0] == '-' && argv[a][1] == '-'; ++a) {
     if (std::strcmp(argv[a], "--utf8") == 0)
       utf8 = true;
+    else if (std::strcmp(argv[a], "--big5") == 0)
+      big5 = true;
+    else if (std::strcmp(argv[a], "--trad") == 0)
+      trad = true;
     else if (std::strcmp(argv[a], "--stream") == 0)
       streaming = true;
     else
       break;
   }
   if (argc - a != 2) {
-    std::fprintf(stderr, "usage: bench-floor [--utf8] [--stream] BOOK OUTDIR\n");
+    std::fprintf(stderr, "usage: bench-floor [--utf8 | --big5 | --trad] [--stream] BOOK OUTDIR\n");
     return 2;
   }
   const char* book = argv[a];
@@ -152,9 +158,9 @@ int main(int argc, char** argv) {
 
   // 第 and 章, and how far after 第 the 章 may start: the longest numeral of the books
   // (十九万九千九百九十九) is ten characters.
-  const char* di = utf8 ? "\xE7\xAC\xAC" : "\xB5\xDA";
-  const char* zhang = utf8 ? "\xE7\xAB\xA0" : "\xD5\xC2";
-  const char* jie = utf8 ? "\xE8\x8A\x82" : "\xBD\xDA";
+  const char* di = utf8 ? "\xE7\xAC\xAC" : big5 ? "\xB2\xC4" : "\xB5\xDA";
+  const char* zhang = utf8 ? "\xE7\xAB\xA0" : big5 ? "\xB3\xB9" : "\xD5\xC2";
+  const char* jie = utf8 ? "\xE8\x8A\x82" : big5 ? "\xB8\x60" : trad ? "\xB9\x9D" : "\xBD\xDA";
   const size_t cw = utf8 ? 3 : 2;  // bytes of one character
   const size_t window = 10 * cw;   // 章 may start at most this many bytes after 第's end
   if (streaming) return stream(book, dir, Heading{di, zhang, jie, cw, window});

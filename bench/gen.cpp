@@ -1,5 +1,6 @@
 // bench-gen: writes the synthetic books of the benchmark, always the same bytes for the
-// same book (fixed seeds), shaped like a web novel in code page 936 or in UTF-8.
+// same book (fixed seeds), shaped like a web novel in code page 936, or the same text in
+// UTF-8, UTF-16 or Big5.
 //
 //   bench-gen BOOK PATH     BOOK is one of the names printed by `bench-gen --list`
 //   bench-gen --format      the version of the books' contents
@@ -26,6 +27,7 @@ constexpr std::string_view kDi = "\xB5\xDA"sv;                      // 第
 constexpr std::string_view kJuan = "\xBE\xED"sv;                    // 卷
 constexpr std::string_view kZhang = "\xD5\xC2"sv;                   // 章
 constexpr std::string_view kJie = "\xBD\xDA"sv;                     // 节
+constexpr std::string_view kJieTrad = "\xB9\x9D"sv;                 // 節
 constexpr std::string_view kComma = "\xA3\xAC"sv;                   // ，
 constexpr std::string_view kStop = "\xA1\xA3"sv;                    // 。
 constexpr std::string_view kIndent = "\xA1\xA1\xA1\xA1"sv;          // two full-width blanks
@@ -33,6 +35,7 @@ constexpr std::string_view kOpenTitle = "\xA1\xB6"sv;               // 《
 constexpr std::string_view kCloseTitle = "\xA1\xB7"sv;              // 》
 constexpr std::string_view kAuthor = "\xD7\xF7\xD5\xDF\xA3\xBA"sv;  // 作者：
 constexpr std::string_view kBlurb = "\xC4\xDA\xC8\xDD\xBC\xF2\xBD\xE9\xA3\xBA"sv;  // 内容简介：
+constexpr std::string_view kBlurbTrad = "\x83\xC8\xC8\xDD\xBA\x86\xBD\xE9\xA3\xBA"sv;  // 內容簡介：
 constexpr std::string_view kStartMark = "////"sv;
 // 零一二三四五六七八九 and the units 十 百 千 万.
 constexpr std::string_view kDigit[10] = {"\xC1\xE3"sv, "\xD2\xBB"sv, "\xB6\xFE"sv, "\xC8\xFD"sv,
@@ -66,9 +69,28 @@ class Rng {
 
 // The common characters of code page 936 (rows B0 to D7, cells A1 to FE, the first level
 // of the national standard), less the ones that would make a body text look like a
-// heading to any of the default marks: 第 卷 章 节 部 分.
-std::vector<std::uint16_t> common_characters() {
+// heading to any of the default marks: 第 卷 章 节 部 分. With big5_too, only those that
+// Big5 (code page 950) has as well, each checked both ways through iconv, so that a book of
+// them says the same in either code page.
+std::vector<std::uint16_t> common_characters(bool big5_too) {
   const std::uint16_t excluded[] = {0xB5DA, 0xBEED, 0xD5C2, 0xBDDA, 0xB2BF, 0xB7D6};
+  iconv_t to = (iconv_t)-1, back = (iconv_t)-1;
+  if (big5_too) {
+    to = iconv_open("CP950", "CP936");
+    back = iconv_open("CP936", "CP950");
+    if (to == (iconv_t)-1 || back == (iconv_t)-1) {
+      std::perror("iconv_open CP936 <-> CP950");
+      std::exit(1);
+    }
+  }
+  // The pair through cd: its bytes in out, or false when cd has no single pair for it.
+  auto convert = [](iconv_t cd, const char* in, char* out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* ip = const_cast<char*>(in);
+    char* op = out;
+    std::size_t il = 2, ol = 2;
+    return iconv(cd, &ip, &il, &op, &ol) != (std::size_t)-1 && il == 0 && ol == 0;
+  };
   std::vector<std::uint16_t> table;
   for (unsigned lead = 0xB0; lead <= 0xD7; ++lead) {
     for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
@@ -76,11 +98,31 @@ std::vector<std::uint16_t> common_characters() {
       const auto c = std::uint16_t(lead << 8 | trail);
       bool skip = false;
       for (auto e : excluded) skip = skip || c == e;
+      if (!skip && big5_too) {
+        const char gbk[2] = {char(lead), char(trail)};
+        char big5[2], again[2];
+        skip = !convert(to, gbk, big5) || !convert(back, big5, again) ||
+               std::memcmp(gbk, again, 2) != 0;
+      }
       if (!skip) table.push_back(c);
     }
   }
+  if (big5_too) {
+    iconv_close(to);
+    iconv_close(back);
+  }
   return table;
 }
+
+// What a book's text is made of: the characters of its prose and the fixed words that
+// differ between the plain books and the ones whose text Big5 can hold.
+struct Script {
+  bool big5_too;
+  std::string_view section;  // the character of section headings: 节, or 節
+  std::string_view blurb;
+};
+constexpr Script kPlain{false, kJie, kBlurb};
+constexpr Script kBig5Too{true, kJieTrad, kBlurbTrad};
 
 // The Chinese numeral of n (1 to 99,999,999) as usually written in chapter headings:
 // 一, 十, 十二, 二十, 一百零一, 一百一十, 一千二百三十四, 一万零一十, 十九万九千九百九十九.
@@ -122,14 +164,18 @@ std::string chinese_numeral(unsigned n) {
 
 class Writer {
  public:
-  Writer(FILE* f, bool utf8, std::string_view eol) : f_(f), eol_(eol) {
-    if (utf8) {
-      cd_ = iconv_open("UTF-8", "CP936");
+  // to: the encoding iconv writes the book in, or null for code page 936 as it is; mark:
+  // bytes written before the text (a byte-order mark).
+  Writer(FILE* f, const char* to, std::string_view eol, std::string_view mark = {})
+      : f_(f), eol_(eol) {
+    if (to) {
+      cd_ = iconv_open(to, "CP936");
       if (cd_ == (iconv_t)-1) {
-        std::perror("iconv_open CP936 -> UTF-8");
+        std::fprintf(stderr, "iconv_open CP936 -> %s: %s\n", to, std::strerror(errno));
         std::exit(1);
       }
     }
+    put(mark.data(), mark.size());
   }
   ~Writer() {
     if (cd_ != (iconv_t)-1) iconv_close(cd_);
@@ -146,13 +192,13 @@ class Writer {
   std::size_t eol_size() const { return eol_.size(); }
   std::uint64_t written() const { return written_ + buf_.size(); }
 
-  // Writes what is collected, converted when the book is UTF-8. Called between whole
-  // characters only.
+  // Writes what is collected, converted when the book is not code page 936. Called
+  // between whole characters only.
   void flush() {
     if (cd_ == (iconv_t)-1) {
       put(buf_.data(), buf_.size());
     } else {
-      conv_.resize(buf_.size() * 2 + 16);
+      conv_.resize(buf_.size() * 2 + 16);  // UTF-16 doubles ASCII; nothing takes more
       char* in = buf_.data();
       std::size_t in_left = buf_.size();
       char* out = conv_.data();
@@ -186,7 +232,8 @@ class Writer {
 
 class Book {
  public:
-  Book(Writer& w, std::uint64_t seed) : w_(w), rng_(seed), chars_(common_characters()) {}
+  Book(Writer& w, std::uint64_t seed, const Script& script = kPlain)
+      : w_(w), rng_(seed), chars_(common_characters(script.big5_too)), script_(script) {}
 
   void chars(unsigned n) {
     for (unsigned i = 0; i < n; ++i) {
@@ -232,7 +279,7 @@ class Book {
     chars(rng_.range(2, 3));
     w_.end_line();
     w_.end_line();
-    w_.text() += kBlurb;
+    w_.text() += script_.blurb;
     w_.end_line();
     for (int i = 0; i < 3; ++i) body_line(80, 120);
     w_.end_line();
@@ -241,11 +288,13 @@ class Book {
   }
 
   Rng& rng() { return rng_; }
+  std::string_view section() const { return script_.section; }
 
  private:
   Writer& w_;
   Rng rng_;
   std::vector<std::uint16_t> chars_;
+  Script script_;
 };
 
 constexpr unsigned kChaptersPerVolume = 250;
@@ -253,8 +302,8 @@ constexpr unsigned kChaptersPerVolume = 250;
 // The regular books: chapters of about 20 KB in lines of about 100 bytes, a volume
 // heading every 250 chapters, two sections in every fifth chapter; stops after the
 // chapter that reaches `target` bytes of code page 936 text.
-void novel(Writer& w, std::uint64_t seed, std::uint64_t target) {
-  Book b(w, seed);
+void novel(Writer& w, std::uint64_t seed, std::uint64_t target, const Script& script = kPlain) {
+  Book b(w, seed, script);
   b.preamble();
   // Counted as code page 936 with CR LF, so that the UTF-8 book, converted and with LF,
   // holds exactly the same lines.
@@ -267,8 +316,8 @@ void novel(Writer& w, std::uint64_t seed, std::uint64_t target) {
     const unsigned lines = b.rng().range(150, 210);
     const bool sections = ch % 5 == 0;
     for (unsigned i = 0; i < lines; ++i) {
-      if (sections && i == lines / 3) b.heading(1, kJie, 2, 5);
-      if (sections && i == 2 * lines / 3) b.heading(2, kJie, 2, 5);
+      if (sections && i == lines / 3) b.heading(1, b.section(), 2, 5);
+      if (sections && i == 2 * lines / 3) b.heading(2, b.section(), 2, 5);
       b.body_line(80, 120);
     }
     gbk_bytes += w.text().size() - before + (w.lines() - lines_before) * (2 - w.eol_size());
@@ -319,6 +368,9 @@ constexpr Kind kKinds[] = {
     {"gbk-100", "100 MiB, code page 936, CR LF"},
     {"gbk-400", "400 MiB, code page 936, CR LF"},
     {"utf8-100", "the gbk-100 text in UTF-8 (about 150 MiB), LF"},
+    {"utf16-100", "the gbk-100 text in UTF-16 LE with a byte-order mark (about 150 MiB), CR LF"},
+    {"gbk-big5-100", "100 MiB, code page 936, CR LF: characters Big5 has too, sections 第N節"},
+    {"big5-100", "the gbk-big5-100 text in Big5 (code page 950), CR LF"},
     {"oneline-50", "50 MiB on one line without a line break, code page 936"},
     {"tiny-200k", "200,000 chapters of a heading and two body lines, code page 936, LF"},
 };
@@ -354,16 +406,25 @@ int main(int argc, char** argv) {
 
   constexpr std::uint64_t kNovelSeed = 0x46494C4546470001ull;
   if (book == "gbk-10" || book == "gbk-100" || book == "gbk-400") {
-    Writer w(f, false, "\r\n");
+    Writer w(f, nullptr, "\r\n");
     novel(w, kNovelSeed, std::strtoull(argv[1] + 4, nullptr, 10) * kMiB);
   } else if (book == "utf8-100") {
-    Writer w(f, true, "\n");
+    Writer w(f, "UTF-8", "\n");
     novel(w, kNovelSeed, 100 * kMiB);
+  } else if (book == "utf16-100") {
+    Writer w(f, "UTF-16LE", "\r\n", "\xFF\xFE"sv);
+    novel(w, kNovelSeed, 100 * kMiB);
+  } else if (book == "gbk-big5-100") {
+    Writer w(f, nullptr, "\r\n");
+    novel(w, kNovelSeed, 100 * kMiB, kBig5Too);
+  } else if (book == "big5-100") {
+    Writer w(f, "CP950", "\r\n");
+    novel(w, kNovelSeed, 100 * kMiB, kBig5Too);
   } else if (book == "oneline-50") {
-    Writer w(f, false, "");
+    Writer w(f, nullptr, "");
     one_line(w, 0x46494C4546470002ull, 50 * kMiB);
   } else if (book == "tiny-200k") {
-    Writer w(f, false, "\n");
+    Writer w(f, nullptr, "\n");
     tiny_chapters(w, 0x46494C4546470003ull, 200000);
   } else {
     std::fclose(f);

@@ -62,7 +62,7 @@ if [[ -n $BENCH_BOOKS ]]; then
 elif [[ $BENCH_QUICK == 1 ]]; then
   BOOKS=(gbk-10 oneline-50 tiny-200k)
 else
-  BOOKS=(gbk-10 gbk-100 gbk-400 utf8-100 oneline-50 tiny-200k)
+  BOOKS=(gbk-10 gbk-100 gbk-400 utf8-100 utf16-100 gbk-big5-100 big5-100 oneline-50 tiny-200k)
 fi
 RES=$BENCH_DIR/results  # this run's figures; those of an earlier run are dropped
 rm -rf "$RES"
@@ -147,8 +147,16 @@ measure() {
 # write the same pieces.
 export BENCH_RE_GBK=$'/^\xB5\xDA.*\\(\xD5\xC2\\|\xBD\xDA\\)/'
 export BENCH_RE_UTF8=$'/^\xE7\xAC\xAC.*\\(\xE7\xAB\xA0\\|\xE8\x8A\x82\\)/'
+# The books whose text Big5 can hold head their sections 第N節: 節 in code page 936 and in
+# Big5.
+export BENCH_RE_TRAD=$'/^\xB5\xDA.*\\(\xD5\xC2\\|\xB9\x9D\\)/'
+export BENCH_RE_BIG5=$'/^\xB2\xC4.*\\(\xB3\xB9\\|\xB8\x60\\)/'
+# Their section mark for filefg, in place of the default "第%部分//第%节//".
+TRAD_MARK3='第%部分//第%節//'
+# Shows a figure with three decimals, "-" for none.
+fig() { if [[ -n ${1:-} ]]; then calc %.3f "$1"; else printf -- -; fi; }
 
-declare -A SIZE LONGEST T_FF T_FL T_ST T_CS T_SG T_LS RSS F_FF F_FL F_CS FF_OK
+declare -A SIZE LONGEST T_FF T_FL T_ST T_CS T_SG T_LS T_U8 RSS F_FF F_FL F_CS FF_OK
 for name in "${BOOKS[@]}"; do
   dir=$BENCH_DIR/$name
   book=$dir/book.txt
@@ -157,18 +165,37 @@ for name in "${BOOKS[@]}"; do
   # The longest line in bytes (its break not counted): the memory a run may need beyond
   # its blocks is twice that.
   LONGEST[$name]=$(LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > m) m = length($0) } END { print m + 0 }' "$book")
+  # The floor and csplit look for the heading bytes of the book's encoding; neither reads
+  # UTF-16 (its books are compared with the floor of the same text in code page 936).
   floor_opt=""
   re=BENCH_RE_GBK
-  if [[ $name == utf8-* ]]; then
-    floor_opt="--utf8 "
-    re=BENCH_RE_UTF8
-  fi
-  ff_cmd="'$FILEFG' -q '$book'"
+  ff_opt=""
+  has_floor=1
+  case $name in
+    utf8-*)
+      floor_opt="--utf8 "
+      re=BENCH_RE_UTF8
+      ;;
+    utf16-*) has_floor=0 ;;
+    gbk-big5-*)
+      floor_opt="--trad "
+      re=BENCH_RE_TRAD
+      ff_opt="--mark3 '$TRAD_MARK3' "
+      ;;
+    big5-*)
+      floor_opt="--big5 "
+      re=BENCH_RE_BIG5
+      ff_opt="--mark3 '$TRAD_MARK3' "
+      ;;
+  esac
+  ff_cmd="'$FILEFG' -q $ff_opt'$book'"
   # Finding the marks and the preview with the same marks: they read the book and write
   # nothing.
   # Exit status 1 is --suggest's answer for a book without a heading style (oneline-50).
   sg_cmd="'$FILEFG' --suggest '$book' >/dev/null; test \$? -le 1"
-  ls_cmd="'$FILEFG' --list '$book' 2>/dev/null"
+  ls_cmd="'$FILEFG' --list $ff_opt'$book' 2>/dev/null"
+  # The same split written in UTF-8, on gbk-100 only.
+  u8_cmd="'$FILEFG' -q --encoding utf-8 '$book'"
   fl_cmd="'$FLOOR' $floor_opt'$book' '$dir/floor'"
   st_cmd="'$FLOOR' --stream $floor_opt'$book' '$dir/floor'"
   cs_cmd="LC_ALL=C csplit -s -z -n 6 -f '$dir/cs-' '$book' \"\$$re\" '{*}'"
@@ -178,40 +205,48 @@ for name in "${BOOKS[@]}"; do
   eval "$clean"
   FF_OK[$name]=1
   if [[ -x $GNU_TIME ]]; then
-    "$GNU_TIME" -v -o "$RES/$name-filefg-time.txt" "$FILEFG" -q "$book" \
+    eval "'$GNU_TIME' -v -o '$RES/$name-filefg-time.txt' ${ff_cmd}" \
       >"$RES/$name-filefg.out" 2>&1 || FF_OK[$name]=0
     RSS[$name]=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$RES/$name-filefg-time.txt")
   else
-    "$FILEFG" -q "$book" >"$RES/$name-filefg.out" 2>&1 || FF_OK[$name]=0
+    eval "$ff_cmd" >"$RES/$name-filefg.out" 2>&1 || FF_OK[$name]=0
     RSS[$name]=""
   fi
   F_FF[$name]=$(count_files "$dir")
   eval "$clean"
-  eval "$fl_cmd"
-  F_FL[$name]=$(count_files "$dir")
-  eval "$clean"
-  eval "$cs_cmd"
-  F_CS[$name]=$(count_files "$dir")
-  eval "$clean"
+  others=()
+  if ((has_floor)); then
+    eval "$fl_cmd"
+    F_FL[$name]=$(count_files "$dir")
+    eval "$clean"
+    eval "$cs_cmd"
+    F_CS[$name]=$(count_files "$dir")
+    eval "$clean"
+    others=(floor "$fl_cmd" stream "$st_cmd" csplit "$cs_cmd")
+  else
+    F_FL[$name]=- F_CS[$name]=-
+  fi
 
   MEDIAN=()
   if [[ ${FF_OK[$name]} == 1 ]]; then
-    measure "$name" "$clean" filefg "$ff_cmd" floor "$fl_cmd" stream "$st_cmd" csplit "$cs_cmd" \
-      suggest "$sg_cmd" list "$ls_cmd"
+    mine=(filefg "$ff_cmd")
+    [[ $name == gbk-100 ]] && mine+=(utf8out "$u8_cmd")
+    measure "$name" "$clean" "${mine[@]}" "${others[@]}" suggest "$sg_cmd" list "$ls_cmd"
     T_FF[$name]=${MEDIAN[filefg]}
+    T_U8[$name]=${MEDIAN[utf8out]:-}
     T_SG[$name]=${MEDIAN[suggest]}
     T_LS[$name]=${MEDIAN[list]}
   else
     say "   filefg failed (exit status not 0): see $RES/$name-filefg.out"
-    measure "$name" "$clean" floor "$fl_cmd" stream "$st_cmd" csplit "$cs_cmd"
+    ((has_floor)) && measure "$name" "$clean" "${others[@]}"
     T_FF[$name]=""
   fi
-  T_FL[$name]=${MEDIAN[floor]}
-  T_ST[$name]=${MEDIAN[stream]}
-  T_CS[$name]=${MEDIAN[csplit]}
+  T_FL[$name]=${MEDIAN[floor]:-}
+  T_ST[$name]=${MEDIAN[stream]:-}
+  T_CS[$name]=${MEDIAN[csplit]:-}
   eval "$clean"
-  say "   filefg $(calc %.3f "${T_FF[$name]:-0}") s, floor $(calc %.3f "${T_FL[$name]}") s," \
-    "csplit $(calc %.3f "${T_CS[$name]}") s"
+  say "   filefg $(fig "${T_FF[$name]}") s, floor $(fig "${T_FL[$name]}") s," \
+    "csplit $(fig "${T_CS[$name]}") s"
 done
 
 # The window's run, on the 100 MiB book (the 10 MiB one when that is all there is). It
@@ -259,19 +294,22 @@ fi
   printf '\nfilefg benchmark: median of %s runs after one warm-up (%s); %s cores, load %s at start\n' \
     "$BENCH_RUNS" "$([[ $BENCH_TIMER == hyperfine ]] && echo hyperfine || echo shell loop in rounds)" \
     "$(nproc)" "$LOAD_AT_START"
-  printf '%-11s %8s %9s %8s %8s %9s %8s %9s %9s %8s %8s %7s  %s\n' book MiB filefg_s stream_s \
+  printf '%-12s %8s %9s %8s %8s %9s %8s %9s %9s %8s %8s %7s  %s\n' book MiB filefg_s stream_s \
     floor_s csplit_s ff/strm ff/floor ff/csplit RSS_MiB RSS/size ms/MiB "files filefg/floor/csplit"
   for name in "${BOOKS[@]}"; do
     mib=$(calc %.6f "${SIZE[$name]} / 1048576")
     ff=${T_FF[$name]}
+    r0=- r1=- r2=-
     if [[ -n $ff ]]; then
       ffs=$(calc %.3f "$ff")
-      r0=$(calc %.2f "$ff / ${T_ST[$name]}")
-      r1=$(calc %.2f "$ff / ${T_FL[$name]}")
-      r2=$(calc %.2f "$ff / ${T_CS[$name]}")
+      if [[ -n ${T_ST[$name]} ]]; then
+        r0=$(calc %.2f "$ff / ${T_ST[$name]}")
+        r1=$(calc %.2f "$ff / ${T_FL[$name]}")
+        r2=$(calc %.2f "$ff / ${T_CS[$name]}")
+      fi
       per=$(calc %.2f "1000 * $ff / $mib")
     else
-      ffs=failed r0=- r1=- r2=- per=-
+      ffs=failed per=-
     fi
     if [[ -n ${RSS[$name]} ]]; then
       rss=$(calc %.1f "${RSS[$name]} / 1024")
@@ -279,8 +317,9 @@ fi
     else
       rss=- rr=-
     fi
-    printf '%-11s %8.1f %9s %8.3f %8.3f %9.3f %8s %8s %9s %8s %8s %7s  %s/%s/%s\n' "$name" "$mib" \
-      "$ffs" "${T_ST[$name]}" "${T_FL[$name]}" "${T_CS[$name]}" "$r0" "$r1" "$r2" "$rss" "$rr" "$per" \
+    printf '%-12s %8.1f %9s %8s %8s %9s %8s %8s %9s %8s %8s %7s  %s/%s/%s\n' "$name" "$mib" \
+      "$ffs" "$(fig "${T_ST[$name]}")" "$(fig "${T_FL[$name]}")" "$(fig "${T_CS[$name]}")" \
+      "$r0" "$r1" "$r2" "$rss" "$rr" "$per" \
       "${F_FF[$name]}" "${F_FL[$name]}" "${F_CS[$name]}"
   done
   if [[ -n $GUI_T ]]; then
@@ -292,10 +331,14 @@ fi
   printf '\nfinding the marks (they write nothing), median seconds and ratio to the split run\n'
   for name in "${BOOKS[@]}"; do
     [[ -n ${T_SG[$name]:-} && -n ${T_FF[$name]:-} ]] || continue
-    printf '%-11s --suggest %7.3f (%.2f x)   --list %7.3f (%.2f x)\n' "$name" "${T_SG[$name]}" \
+    printf '%-12s --suggest %7.3f (%.2f x)   --list %7.3f (%.2f x)\n' "$name" "${T_SG[$name]}" \
       "$(calc %.4f "${T_SG[$name]} / ${T_FF[$name]}")" "${T_LS[$name]}" \
       "$(calc %.4f "${T_LS[$name]} / ${T_FF[$name]}")"
   done
+  if [[ -n ${T_U8[gbk-100]:-} && -n ${T_FF[gbk-100]:-} ]]; then
+    printf '\ngbk-100 written in UTF-8 (--encoding utf-8): %.3f s (%.2f x the GBK output)\n' \
+      "${T_U8[gbk-100]}" "$(calc %.4f "${T_U8[gbk-100]} / ${T_FF[gbk-100]}")"
+  fi
 } | tee "$RES/table.txt"
 
 # --- Targets ----------------------------------------------------------------------------
@@ -343,6 +386,24 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
       "$(calc %.3f "${T_FF[utf8-100]}") s vs $(calc %.3f "1.5 * ${T_ST[gbk-100]}") s"
   else
     verdict "UTF-8 100 MiB: filefg <= 1.5 x GBK streaming floor" "" "not run (needs gbk-100 too)"
+  fi
+  # UTF-16 and Big5 against the streaming floor of the same text in code page 936: gbk-100
+  # for utf16-100, its twin gbk-big5-100 for big5-100.
+  for pair in "utf16-100 gbk-100 UTF-16" "big5-100 gbk-big5-100 Big5"; do
+    read -r book twin label <<<"$pair"
+    text="$label 100 MiB: filefg <= 1.6 x GBK streaming floor"
+    if have "$book" && [[ -n ${T_ST[$twin]:-} ]]; then
+      verdict "$text" "${T_FF[$book]} <= 1.6 * ${T_ST[$twin]}" \
+        "$(calc %.3f "${T_FF[$book]}") s vs $(calc %.3f "1.6 * ${T_ST[$twin]}") s ($(calc %.2f "${T_FF[$book]} / ${T_ST[$twin]}") x $twin's)"
+    else
+      verdict "$text" "" "not run (needs $book and $twin)"
+    fi
+  done
+  if [[ -n ${T_U8[gbk-100]:-} ]]; then
+    verdict "UTF-8 output <= 1.2 x GBK output (gbk-100)" "${T_U8[gbk-100]} <= 1.2 * ${T_FF[gbk-100]}" \
+      "$(calc %.3f "${T_U8[gbk-100]}") s vs $(calc %.3f "1.2 * ${T_FF[gbk-100]}") s"
+  else
+    verdict "UTF-8 output <= 1.2 x GBK output (gbk-100)" "" "not run"
   fi
   for name in "${BOOKS[@]}"; do
     # tiny-200k writes 200,001 files: the names a run has written are kept (for the " (2)"
