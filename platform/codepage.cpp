@@ -1,10 +1,12 @@
-// One character at a time through the platform's converter.
+// Characters through the platform's converter.
 #include "platform/codepage.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <iconv.h>
+
+#include <cerrno>
 #endif
 
 namespace filefg {
@@ -43,6 +45,14 @@ char32_t PlatformDecoder::decode(const char* p, std::size_t n) noexcept {
   if (got == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF)
     return 0x10000 + ((char32_t(out[0]) - 0xD800) << 10) + (char32_t(out[1]) - 0xDC00);
   return 0;
+}
+
+// A call per pair costs little here.
+void PlatformDecoder::decode_row(unsigned char lead, char32_t* out) noexcept {
+  for (unsigned t = 0; t < kRowTrails; ++t) {
+    const char in[2] = {static_cast<char>(lead), static_cast<char>(0x40 + t)};
+    out[t] = decode(in, 2);
+  }
 }
 
 #else
@@ -93,6 +103,58 @@ char32_t PlatformDecoder::decode(const char* p, std::size_t n) noexcept {
   const char32_t u = char32_t(out[0]) | (char32_t(out[1]) << 8) | (char32_t(out[2]) << 16) |
                      (char32_t(out[3]) << 24);
   return (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF ? 0 : u;
+}
+
+// The row goes through iconv as one text, each pair followed by a line feed: "L 40 LF L 41
+// LF ...". The line feeds in the output mark where each pair's characters end, so a pair
+// is taken exactly when it gave one character, as decode would take it alone. Where iconv
+// stops at a pair it cannot read, that pair reads 0 and the text goes on after its line
+// feed.
+void PlatformDecoder::decode_row(unsigned char lead, char32_t* out) noexcept {
+  for (unsigned t = 0; t < kRowTrails; ++t) out[t] = 0;
+  if (!ok_) return;
+  auto cd = static_cast<iconv_t>(handle_);
+  char in[3 * kRowTrails];
+  for (unsigned t = 0; t < kRowTrails; ++t) {
+    in[3 * t] = static_cast<char>(lead);
+    in[3 * t + 1] = static_cast<char>(0x40 + t);
+    in[3 * t + 2] = '\n';
+  }
+  // At most one character for each byte read.
+  unsigned char got[4 * sizeof in];
+  std::size_t pair = 0;   // the pair whose characters come next
+  std::size_t chars = 0;  // its characters so far
+  char32_t first = 0;     // and the first of them
+  std::size_t at = 0;     // where the next call starts reading
+  while (at < sizeof in) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* ip = in + at;
+    char* op = reinterpret_cast<char*>(got);
+    std::size_t il = sizeof in - at, ol = sizeof got;
+    const bool stopped = iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1);
+    const std::size_t n = (sizeof got - ol) / 4;
+    for (std::size_t k = 0; k < n; ++k) {
+      const unsigned char* b = got + 4 * k;
+      const char32_t u =
+          char32_t(b[0]) | (char32_t(b[1]) << 8) | (char32_t(b[2]) << 16) | (char32_t(b[3]) << 24);
+      if (u != '\n') {
+        if (chars++ == 0) first = u;
+        continue;
+      }
+      if (pair < kRowTrails && chars == 1 && !(first >= 0xD800 && first <= 0xDFFF) &&
+          first <= 0x10FFFF)
+        out[pair] = first;
+      ++pair;
+      chars = 0;
+    }
+    if (!stopped) break;
+    if (errno == E2BIG) return;  // not reached: the room above is enough
+    // The pair iconv stopped in reads 0 (it gave no line feed), whatever it gave before it
+    // stopped; the text goes on with the next pair.
+    pair = static_cast<std::size_t>(ip - in) / 3 + 1;
+    chars = 0;
+    at = 3 * pair;
+  }
 }
 
 #endif

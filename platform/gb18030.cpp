@@ -162,12 +162,14 @@ struct Big5Table {
   Big5Table() {
     PlatformDecoder big5(LegacyCodePage::big5);
     if (!big5.ok()) return;
-    for (unsigned l = 0x81; l <= 0xFE; ++l)
+    char32_t row[PlatformDecoder::kRowTrails];
+    for (unsigned l = 0x81; l <= 0xFE; ++l) {
+      big5.decode_row(static_cast<unsigned char>(l), row);
       for (unsigned t = 0x40; t <= 0xFE; ++t) {
-        const char in[2] = {static_cast<char>(l), static_cast<char>(t)};
-        const char32_t u = big5.decode(in, 2);
+        const char32_t u = row[t - 0x40];
         pair[pair_index(l, t)] = u < 0x10000 ? static_cast<char16_t>(u) : 0;
       }
+    }
   }
 };
 
