@@ -173,6 +173,20 @@ struct Big5Table {
   }
 };
 
+const Big5Table& big5_table() {
+  static const std::unique_ptr<Big5Table> t = std::make_unique<Big5Table>();
+  return *t;
+}
+
+// The engine form of a code point as it is to be stored.
+std::uint32_t form_of(char32_t cp) {
+  unsigned char b[4] = {0, 0, 0, 0};
+  engine_encode(cp, b);
+  std::uint32_t form;
+  std::memcpy(&form, b, 4);
+  return form;
+}
+
 // Writes the UTF-8 of u at w; gives its length.
 inline std::size_t put_utf8(unsigned char* w, char32_t u) {
   if (u < 0x80) {
@@ -299,9 +313,29 @@ bool gb18030_pair_same(unsigned char lead, unsigned char trail) noexcept {
 }
 
 char16_t big5_decode_pair(unsigned char lead, unsigned char trail) noexcept {
-  static const std::unique_ptr<Big5Table> t = std::make_unique<Big5Table>();
   if (!is_lead(lead) || !is_trail(trail)) return 0;
-  return t->pair[pair_index(lead, trail)];
+  return big5_table().pair[pair_index(lead, trail)];
+}
+
+const std::uint32_t* engine_bmp_forms() noexcept {
+  static const std::unique_ptr<std::uint32_t[]> forms = [] {
+    auto f = std::make_unique<std::uint32_t[]>(0x10000);
+    for (char32_t cp = 0; cp < 0x10000; ++cp) f[cp] = form_of(cp);
+    return f;
+  }();
+  return forms.get();
+}
+
+const std::uint32_t* big5_pair_forms() noexcept {
+  static const std::unique_ptr<std::uint32_t[]> forms = [] {
+    const Big5Table& big5 = big5_table();
+    auto f = std::make_unique<std::uint32_t[]>(0x10000);  // zero-filled
+    for (unsigned l = 0x81; l <= 0xFE; ++l)
+      for (unsigned t = 0x40; t <= 0xFE; ++t)
+        if (const char16_t u = big5.pair[pair_index(l, t)]) f[(l << 8) | t] = form_of(u);
+    return f;
+  }();
+  return forms.get();
 }
 
 void engine_to_utf8(std::string_view text, std::string& out) {

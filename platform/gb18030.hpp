@@ -9,6 +9,7 @@
 // (platform/codepage.hpp).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,5 +49,34 @@ bool gb18030_pair_same(unsigned char lead, unsigned char trail) noexcept;
 
 // The code point of a Big5 pair (code page 950); 0 when it stands for nothing.
 char16_t big5_decode_pair(unsigned char lead, unsigned char trail) noexcept;
+
+// ---- Tables for decoders that look up every character of a book ----
+//
+// An engine form is a character's engine bytes as four bytes to be stored with memcpy, the
+// ones past its length zero. Its length shows in its bytes: the second byte of a pair is a
+// trail byte and the second and fourth of a four-byte form are digits, never zero.
+inline constexpr std::uint32_t kFormSecond = std::endian::native == std::endian::little
+                                                 ? 0x0000FF00u
+                                                 : 0x00FF0000u;  // the second byte's bits
+inline constexpr std::uint32_t kFormFourth =
+    std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+inline std::size_t engine_form_length(std::uint32_t form) noexcept {
+  return 1 + ((form & kFormSecond) != 0) + 2 * ((form & kFormFourth) != 0);
+}
+// Whether all four forms are pairs.
+inline bool engine_forms_pairs(std::uint32_t f0, std::uint32_t f1, std::uint32_t f2,
+                               std::uint32_t f3) noexcept {
+  return (((f0 & kFormSecond) != 0) & ((f1 & kFormSecond) != 0) & ((f2 & kFormSecond) != 0) &
+          ((f3 & kFormSecond) != 0) & (((f0 | f1 | f2 | f3) & kFormFourth) == 0)) != 0;
+}
+
+// The forms of the BMP code points, 0x10000 of them, as engine_encode writes them (a
+// surrogate has U+FFFD's). Built on first use.
+const std::uint32_t* engine_bmp_forms() noexcept;
+
+// The forms of the Big5 pairs, by lead << 8 | trail for every two bytes; 0 for two bytes
+// that are no pair, as big5_decode_pair tells (any whose first byte is below 81). Built on
+// first use.
+const std::uint32_t* big5_pair_forms() noexcept;
 
 }  // namespace filefg

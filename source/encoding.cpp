@@ -9,6 +9,7 @@
 #include "source/encoding.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cstring>
 #include <memory>
@@ -158,6 +159,242 @@ std::size_t utf8_cut_tail(const unsigned char* p, std::size_t n) {
     return len > back ? back : 0;
   }
   return 0;
+}
+
+// ---- The fast decoders: Big5 and UTF-16 ----------------------------------------------
+//
+// Each turns the characters that begin in [r, stop) into engine text at w, reading up to e
+// (a character may run past stop). Unless `final`, a character cut off by e is left for
+// the next bytes. ASCII runs go 16 bytes (8 UTF-16 code units) at a time; every other
+// character is one look-up of its engine form, stored as four bytes (the output has room
+// for them) and counted by its length.
+
+struct Stretch {
+  std::size_t bad = 0, zeros = 0;
+  unsigned char* first_bad = nullptr;  // where this stretch's first U+FFFD went
+};
+
+// The engine form of U+FFFD.
+inline std::uint32_t bad_char_form() {
+  unsigned char b[4] = {0, 0, 0, 0};
+  engine_encode(kBadChar, b);
+  std::uint32_t form;
+  std::memcpy(&form, b, 4);
+  return form;
+}
+
+// Writes U+FFFD for a malformed byte or code unit.
+inline unsigned char* put_bad(unsigned char* w, std::uint32_t bad_form, Stretch& st) {
+  if (st.bad++ == 0) st.first_bad = w;
+  std::memcpy(w, &bad_form, 4);
+  return w + engine_form_length(bad_form);
+}
+
+// Copies the ASCII bytes at r (*r < 0x80) up to the first byte that is not ASCII or is
+// zero, at most 16 of them, to w, which has room for 16; gives their number (0 when *r is
+// zero).
+inline std::size_t copy_ascii16(const unsigned char* r, const unsigned char* e, unsigned char* w) {
+#if defined(__SSE2__)
+  if (e - r >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    const auto stop = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, _mm_setzero_si128()))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    return static_cast<std::size_t>(std::countr_zero(stop | 0x10000u));
+  }
+#endif
+  std::size_t n = 0;
+  while (n < 16 && r + n < e && r[n] != 0 && r[n] < 0x80) {
+    w[n] = r[n];
+    ++n;
+  }
+  return n;
+}
+
+unsigned char* big5_stretch(const unsigned char*& rp, const unsigned char* stop,
+                            const unsigned char* e, bool final, unsigned char* w, Stretch& st) {
+  const std::uint32_t* forms = big5_pair_forms();
+  const std::uint32_t bad_form = bad_char_form();
+  const unsigned char* r = rp;
+  while (r < stop) {
+    const unsigned c = *r;
+    if (c < 0x80) {
+      const std::size_t n = copy_ascii16(r, e, w);
+      r += n;
+      w += n;
+      if (n == 0) {  // a zero byte
+        *w++ = 0;
+        ++r;
+        ++st.zeros;
+      }
+      continue;
+    }
+    if (e - r < 2) {
+      if (!final) break;
+      w = put_bad(w, bad_form, st);
+      ++r;
+      continue;
+    }
+    // Four pairs at a time while all four are pairs of the engine's text too: each then
+    // gives two bytes, so no store waits for the length of the one before.
+    if (stop - r >= 8) {
+      bool any = false;
+      while (stop - r >= 8) {
+        const std::uint32_t f0 = forms[(unsigned(r[0]) << 8) | r[1]],
+                            f1 = forms[(unsigned(r[2]) << 8) | r[3]],
+                            f2 = forms[(unsigned(r[4]) << 8) | r[5]],
+                            f3 = forms[(unsigned(r[6]) << 8) | r[7]];
+        if (!engine_forms_pairs(f0, f1, f2, f3)) break;
+        std::memcpy(w, &f0, 4);
+        std::memcpy(w + 2, &f1, 4);
+        std::memcpy(w + 4, &f2, 4);
+        std::memcpy(w + 6, &f3, 4);
+        r += 8;
+        w += 8;
+        any = true;
+      }
+      if (any) continue;
+    }
+    const std::uint32_t form = forms[(c << 8) | r[1]];
+    if (form != 0) {
+      std::memcpy(w, &form, 4);
+      w += engine_form_length(form);
+      r += 2;
+    } else {
+      // Not a pair: the lead byte is malformed and the next byte is read afresh.
+      w = put_bad(w, bad_form, st);
+      ++r;
+    }
+  }
+  rp = r;
+  return w;
+}
+
+// The code unit at q, LE or BE.
+template <bool Le>
+inline unsigned utf16_unit(const unsigned char* q) {
+  return Le ? (unsigned(q[1]) << 8 | q[0]) : (unsigned(q[0]) << 8 | q[1]);
+}
+
+// Eight code units at r (e - r >= 16) that are all ASCII and not zero, written to w as
+// eight bytes; false, with nothing written, when any is not.
+template <bool Le>
+inline bool put_ascii8(const unsigned char* r, unsigned char* w) {
+#if defined(__SSE2__)
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+  if (!Le) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(-128)), zero);
+  const __m128i zeros = _mm_cmpeq_epi16(v, zero);
+  if (_mm_movemask_epi8(_mm_andnot_si128(zeros, ascii)) != 0xFFFF) return false;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(v, v));
+  return true;
+#else
+  for (int k = 0; k < 8; ++k) {
+    const unsigned u = utf16_unit<Le>(r + 2 * k);
+    if (u == 0 || u >= 0x80) return false;
+  }
+  for (int k = 0; k < 8; ++k) w[k] = static_cast<unsigned char>(utf16_unit<Le>(r + 2 * k));
+  return true;
+#endif
+}
+
+template <bool Le>
+unsigned char* utf16_stretch(const unsigned char*& rp, const unsigned char* stop,
+                             const unsigned char* e, bool final, unsigned char* w, Stretch& st) {
+  const std::uint32_t* forms = engine_bmp_forms();
+  const std::uint32_t bad_form = forms[kBadChar];
+  const unsigned char* r = rp;
+  while (r < stop) {
+    if (e - r < 2) {
+      if (!final) break;
+      w = put_bad(w, bad_form, st);
+      ++r;
+      continue;
+    }
+    const unsigned u = utf16_unit<Le>(r);
+    if (u < 0x80) {
+      if (e - r >= 16 && put_ascii8<Le>(r, w)) {
+        r += 16;
+        w += 8;
+        continue;
+      }
+      st.zeros += u == 0;
+      *w++ = static_cast<unsigned char>(u);
+      r += 2;
+      continue;
+    }
+    if ((u & 0xF800) != 0xD800) {
+      // Four code units at a time while all four are pairs of the engine's text (which no
+      // ASCII unit, surrogate or character of a four-byte form is).
+      if (stop - r >= 8) {
+        bool any = false;
+        while (stop - r >= 8) {
+          const std::uint32_t f0 = forms[utf16_unit<Le>(r)], f1 = forms[utf16_unit<Le>(r + 2)],
+                              f2 = forms[utf16_unit<Le>(r + 4)], f3 = forms[utf16_unit<Le>(r + 6)];
+          if (!engine_forms_pairs(f0, f1, f2, f3)) break;
+          std::memcpy(w, &f0, 4);
+          std::memcpy(w + 2, &f1, 4);
+          std::memcpy(w + 4, &f2, 4);
+          std::memcpy(w + 6, &f3, 4);
+          r += 8;
+          w += 8;
+          any = true;
+        }
+        if (any) continue;
+      }
+      const std::uint32_t form = forms[u];
+      std::memcpy(w, &form, 4);
+      w += engine_form_length(form);
+      r += 2;
+      continue;
+    }
+    if (u <= 0xDBFF) {
+      if (e - r < 4) {
+        if (!final) break;
+        r += 2;
+        w = put_bad(w, bad_form, st);
+        continue;
+      }
+      const unsigned lo = utf16_unit<Le>(r + 2);
+      if (lo >= 0xDC00 && lo <= 0xDFFF) {
+        w += engine_encode(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), w);
+        r += 4;
+        continue;
+      }
+    }
+    // A lone surrogate; the unit after it is read afresh.
+    r += 2;
+    w = put_bad(w, bad_form, st);
+  }
+  rp = r;
+  return w;
+}
+
+// Big5 and UTF-16 are decoded a part at a time into `scratch` (kPartRoom bytes: four for
+// each byte read, and the slack of the 16-byte and four-byte stores), then appended, so the
+// output is never filled with anything but what it keeps. Gives the bytes taken; the first
+// malformed byte's place in out goes to counts.first_bad_at.
+constexpr std::size_t kPart = 16 * 1024;
+constexpr std::size_t kPartRoom = 4 * kPart + 64;
+
+template <class StretchFn>
+std::size_t decode_in_parts(const unsigned char* b, const unsigned char* e, bool final,
+                            std::string& out, unsigned char* scratch, DecodeCounts& counts,
+                            StretchFn stretch) {
+  const unsigned char* r = b;
+  while (r < e) {
+    const unsigned char* stop = r + std::min(kPart, static_cast<std::size_t>(e - r));
+    Stretch st;
+    unsigned char* w = stretch(r, stop, e, final, scratch, st);
+    if (st.bad > 0 && counts.first_bad_at == static_cast<std::size_t>(-1))
+      counts.first_bad_at = out.size() + static_cast<std::size_t>(st.first_bad - scratch);
+    counts.bad += st.bad;
+    counts.zeros += st.zeros;
+    out.append(reinterpret_cast<const char*>(scratch), static_cast<std::size_t>(w - scratch));
+    if (r < stop) break;  // a character cut off by the end waits for more bytes
+  }
+  return static_cast<std::size_t>(r - b);
 }
 
 }  // namespace
@@ -450,8 +687,22 @@ std::size_t SourceDecoder::convert(const char* p, std::size_t n, bool final, std
       break;
   }
 
-  // The other encodings, one character at a time into room for the most they can need:
-  // four bytes for each byte read.
+  if (encoding_ != SourceEncoding::gb18030) {
+    const std::size_t bad_before = counts_.bad;
+    counts_.first_bad_at = static_cast<std::size_t>(-1);
+    if (!scratch_) scratch_ = std::make_unique<unsigned char[]>(kPartRoom);
+    const std::size_t taken =
+        encoding_ == SourceEncoding::big5
+            ? decode_in_parts(b, e, final, out, scratch_.get(), counts_, big5_stretch)
+        : encoding_ == SourceEncoding::utf16le
+            ? decode_in_parts(b, e, final, out, scratch_.get(), counts_, utf16_stretch<true>)
+            : decode_in_parts(b, e, final, out, scratch_.get(), counts_, utf16_stretch<false>);
+    if (counts_.bad > bad_before) note_bad(counts_.first_bad_at, start);
+    return done(taken);
+  }
+
+  // GB18030, one character at a time into room for the most it can need: four bytes for
+  // each byte read.
   out.resize(start + 4 * n + 8);
   auto* w0 = reinterpret_cast<unsigned char*>(out.data()) + start;
   unsigned char* w = w0;
@@ -461,100 +712,31 @@ std::size_t SourceDecoder::convert(const char* p, std::size_t n, bool final, std
     note_bad(start + static_cast<std::size_t>(w - w0), start);
     w += engine_encode(kBadChar, w);
   };
-  auto ascii = [&](unsigned char c) {
-    if (c == 0) ++counts_.zeros;
-    *w++ = c;
-  };
-
-  if (encoding_ == SourceEncoding::gb18030) {
-    while (r < e) {
-      const unsigned c = *r;
-      if (c < 0x80) {
-        ascii(*r++);
-        continue;
-      }
-      const std::ptrdiff_t left = e - r;
-      if (!final && is_lead(c) &&
-          (left == 1 || (left < 4 && r[1] >= 0x30 && r[1] <= 0x39 && (left == 2 || is_lead(r[2])))))
-        break;
-      if (left >= 2 && gb18030_pair_same(r[0], r[1])) {
-        w[0] = r[0];
-        w[1] = r[1];
-        w += 2;
-        r += 2;
-        continue;
-      }
-      char32_t cp;
-      const std::size_t len = gb18030_decode(r, e, cp);
-      r += len;
-      if (cp == kBadChar && len == 1)
-        bad();
-      else
-        w += engine_encode(cp, w);
+  while (r < e) {
+    const unsigned c = *r;
+    if (c < 0x80) {
+      if (c == 0) ++counts_.zeros;
+      *w++ = *r++;
+      continue;
     }
-  } else if (encoding_ == SourceEncoding::big5) {
-    while (r < e) {
-      const unsigned c = *r;
-      if (c < 0x80) {
-        ascii(*r++);
-        continue;
-      }
-      if (e - r < 2) {
-        if (!final) break;
-        ++r;
-        bad();
-        continue;
-      }
-      const char16_t u = big5_decode_pair(r[0], r[1]);
-      if (u != 0) {
-        w += engine_encode(u, w);
-        r += 2;
-      } else {
-        ++r;
-        bad();
-      }
-    }
-  } else {
-    const bool le = encoding_ == SourceEncoding::utf16le;
-    auto unit = [le](const unsigned char* q) -> char32_t {
-      return le ? (char32_t(q[1]) << 8 | q[0]) : (char32_t(q[0]) << 8 | q[1]);
-    };
-    while (r < e) {
-      if (e - r < 2) {
-        if (!final) break;
-        ++r;
-        bad();
-        continue;
-      }
-      const char32_t u = unit(r);
-      if (u < 0x80) {
-        ascii(static_cast<unsigned char>(u));
-        r += 2;
-        continue;
-      }
-      if (u >= 0xD800 && u <= 0xDBFF) {
-        if (e - r < 4) {
-          if (!final) break;
-          r += 2;
-          bad();
-          continue;
-        }
-        const char32_t lo = unit(r + 2);
-        if (lo >= 0xDC00 && lo <= 0xDFFF) {
-          w += engine_encode(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), w);
-          r += 4;
-          continue;
-        }
-        r += 2;
-        bad();
-        continue;
-      }
+    const std::ptrdiff_t left = e - r;
+    if (!final && is_lead(c) &&
+        (left == 1 || (left < 4 && r[1] >= 0x30 && r[1] <= 0x39 && (left == 2 || is_lead(r[2])))))
+      break;
+    if (left >= 2 && gb18030_pair_same(r[0], r[1])) {
+      w[0] = r[0];
+      w[1] = r[1];
+      w += 2;
       r += 2;
-      if (u >= 0xDC00 && u <= 0xDFFF)
-        bad();
-      else
-        w += engine_encode(u, w);
+      continue;
     }
+    char32_t cp;
+    const std::size_t len = gb18030_decode(r, e, cp);
+    r += len;
+    if (cp == kBadChar && len == 1)
+      bad();
+    else
+      w += engine_encode(cp, w);
   }
   out.resize(start + static_cast<std::size_t>(w - w0));
   return done(static_cast<std::size_t>(r - b));

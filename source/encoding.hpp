@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +106,7 @@ class SourceDecoder {
   DecodeCounts counts_;
   std::uint64_t emitted_ = 0;  // output bytes of earlier calls
   std::uint64_t first_bad_ = static_cast<std::uint64_t>(-1);
+  std::unique_ptr<unsigned char[]> scratch_;  // where Big5 and UTF-16 are decoded to first
 };
 
 }  // namespace filefg

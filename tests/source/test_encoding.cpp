@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "gbk.hpp"
 #include "platform/cp936.hpp"
@@ -76,6 +79,32 @@ TEST(EngineText, AsUtf8) {
   std::string back;
   engine_to_utf8(engine, back);
   EXPECT_EQ(back, utf8);
+}
+
+// The decoders' tables hold, for every code point and every two bytes, what engine_encode
+// and big5_decode_pair say, with the length engine_form_length reads from them.
+TEST(EngineText, FormTablesAgreeWithTheEncoder) {
+  auto check = [](std::uint32_t form, std::string_view want) {
+    unsigned char b[4];
+    std::memcpy(b, &form, 4);
+    const std::size_t n = engine_form_length(form);
+    return n == want.size() && std::string_view(reinterpret_cast<char*>(b), n) == want &&
+           std::all_of(b + n, b + 4, [](unsigned char x) { return x == 0; });
+  };
+  const std::uint32_t* bmp = engine_bmp_forms();
+  for (char32_t cp = 0; cp < 0x10000; ++cp)
+    ASSERT_TRUE(check(bmp[cp], cp == 0 ? "\0"s : enc(cp))) << std::hex << unsigned(cp);
+  const std::uint32_t* big5 = big5_pair_forms();
+  for (unsigned l = 0; l < 0x100; ++l)
+    for (unsigned t = 0; t < 0x100; ++t) {
+      const char16_t u =
+          big5_decode_pair(static_cast<unsigned char>(l), static_cast<unsigned char>(t));
+      const std::uint32_t form = big5[(l << 8) | t];
+      if (u == 0)
+        ASSERT_EQ(form, 0u) << std::hex << l << " " << t;
+      else
+        ASSERT_TRUE(check(form, enc(u))) << std::hex << l << " " << t;
+    }
 }
 
 // A small book that holds what code page 936 lacks: Latin letters with accents, an emoji,
@@ -297,6 +326,126 @@ TEST(Decoder, CountsBadBytesAndZeroBytes) {
     EXPECT_EQ(b.bad_bytes, c.bad);
     EXPECT_EQ(b.zero_bytes, c.zeros);
     EXPECT_EQ(b.first_bad_offset, c.first_bad);
+  }
+}
+
+// The Big5 and UTF-16 decoders take ASCII runs many bytes at a time and Chinese text
+// several characters at a time. A book is made of pieces whose engine text is known on
+// their own (each ends where the decoder starts afresh), drawn at random so that every
+// kind of piece stands next to every other and across the edges of blocks and of the
+// decoder's parts: it must read as its pieces joined, with their malformed and zero bytes.
+struct Piece {
+  std::string bytes;
+  std::string text;  // engine text
+  std::size_t bad = 0, zeros = 0;
+};
+
+std::vector<Piece> big5_pieces() {
+  auto pair = [](unsigned lead, unsigned trail) {
+    Piece p;
+    p.bytes = {static_cast<char>(lead), static_cast<char>(trail)};
+    p.text =
+        enc(big5_decode_pair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)));
+    return p;
+  };
+  std::vector<Piece> v = {
+      {"a", "a"},
+      {"\r\n", "\r\n"},
+      {"////", "////"},
+      {std::string(37, 'x'), std::string(37, 'x')},
+      {"\0"s, "\0"s, 0, 1},
+      {"\xFF", enc(kBadChar), 1},
+      {"\x80", enc(kBadChar), 1},
+      {"\xA4\n", enc(kBadChar) + "\n", 1},      // a lead byte without a trail byte
+      {"\xA4\x7F", enc(kBadChar) + "\x7F", 1},  // 7F is no trail byte
+      pair(0xA4, 0xA4),                         // 中
+      pair(0xA4, 0x40),                         // 一, an ASCII-range trail byte
+      pair(0xB8, 0x60),                         // 節
+      {kTraditionalBig5, utf8_to_engine("第一回 宴桃園豪傑三結義\n話說天下大勢，分久必合。\n")},
+  };
+  // A pair whose character takes a four-byte form, or one byte, in the engine's text, when
+  // the platform's Big5 has one.
+  bool four = false, one = false;
+  for (unsigned l = 0x81; l <= 0xFE; ++l)
+    for (unsigned t = 0x40; t <= 0xFE; ++t) {
+      const char16_t u =
+          big5_decode_pair(static_cast<unsigned char>(l), static_cast<unsigned char>(t));
+      if (u == 0) continue;
+      const std::size_t n = enc(u).size();
+      if ((n == 4 && !four) || (n == 1 && !one)) v.push_back(pair(l, t));
+      four = four || n == 4;
+      one = one || n == 1;
+    }
+  return v;
+}
+
+// Pieces of UTF-16 text, from UTF-8 (units beyond what UTF-8 can say are given as units).
+std::vector<Piece> utf16_pieces(bool le) {
+  auto text = [&](std::string utf8) { return Piece{utf16(utf8, le), utf8_to_engine(utf8)}; };
+  auto unit = [&](unsigned u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    return le ? std::string{lo, hi} : std::string{hi, lo};
+  };
+  return {
+      text("a"),
+      text("\r\n"),
+      text("////"),
+      text(std::string(37, 'x')),
+      text("話說天下大勢分久必合合久必分"),  // several characters at a time
+      text("中"),
+      text("\xC3\xA9"),          // é, a pair
+      text("\xE2\x82\xAC"),      // the euro sign, the single byte 80
+      text("\xE0\xB8\x81"),      // a Thai letter: a four-byte form
+      text("\xF0\x9F\x98\x80"),  // a surrogate pair
+      text("\xEF\xBF\xBD"),      // a real U+FFFD
+      {unit(0), "\0"s, 0, 1},
+      {unit(0xD83D) + unit('a'), enc(kBadChar) + "a", 1},  // a lone high surrogate
+      {unit(0xDC00), enc(kBadChar), 1},                    // a lone low one
+  };
+}
+
+TEST(Decoder, FastRunsMeetEveryOtherCharacter) {
+  const struct {
+    SourceEncoding e;
+    std::vector<Piece> pieces;
+  } cases[] = {
+      {SourceEncoding::big5, big5_pieces()},
+      {SourceEncoding::utf16le, utf16_pieces(true)},
+      {SourceEncoding::utf16be, utf16_pieces(false)},
+  };
+  const std::uint64_t none = static_cast<std::uint64_t>(-1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(encoding_name(c.e)));
+    std::mt19937 rng(950);
+    std::string bytes, want;
+    std::size_t bad = 0, zeros = 0;
+    std::uint64_t first_bad = none;
+    // About 70 KB: more than four of the decoder's parts.
+    while (bytes.size() < 70000) {
+      const Piece& p = c.pieces[rng() % c.pieces.size()];
+      if (p.bad > 0 && first_bad == none) first_bad = want.size() + p.text.find(enc(kBadChar));
+      bytes += p.bytes;
+      want += p.text;
+      bad += p.bad;
+      zeros += p.zeros;
+    }
+    const std::size_t sizes[] = {0, 1, 2, 3, 5, 8, 15, 16, 17, 33, 4096, 16387, 65536};
+    for (const std::size_t size : sizes) {
+      SCOPED_TRACE(size);
+      SourceDecoder d(c.e);
+      std::string got;
+      for (std::size_t at = 0; at < bytes.size();) {
+        // 0: blocks of random sizes, from one byte to a few hundred.
+        const std::size_t n = size > 0 ? size : 1 + rng() % 300;
+        d.feed(std::string_view(bytes).substr(at, n), got);
+        at += n;
+      }
+      d.finish(got);
+      ASSERT_EQ(got, want);
+      EXPECT_EQ(d.bad_bytes(), bad);
+      EXPECT_EQ(d.zero_bytes(), zeros);
+      EXPECT_EQ(d.first_bad_offset(), first_bad);
+    }
   }
 }
 
