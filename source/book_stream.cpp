@@ -158,6 +158,73 @@ class LineSurvey {
   std::uint64_t long_ = 0;  // the longest such line so far
 };
 
+// UTF-16 for the survey: each code unit stands as one byte, the unit itself when it is
+// ASCII (zero included) and 80 for any other, and a byte left over at the very end of the
+// book as 80 too. Lines, the mark "////" and zero bytes are then where they are in the
+// decoded text: only an ASCII unit decodes to an ASCII byte, a malformed unit or byte
+// decodes to U+FFFD, and every other character to bytes from 80 up or digits behind them.
+class Utf16Shadow {
+ public:
+  Utf16Shadow(bool le, std::size_t bom) : le_(le), skip_(bom) {}
+
+  // The shadow of the next bytes of the book, in `out` (room for n / 2 + 1 bytes); gives
+  // its length.
+  std::size_t feed(const unsigned char* p, std::size_t n, unsigned char* out) noexcept {
+    const std::size_t k = std::min(skip_, n);
+    p += k;
+    n -= k;
+    skip_ -= k;
+    unsigned char* w = out;
+    if (has_odd_ && n > 0) {
+      *w++ = shade(le_ ? (unsigned(p[0]) << 8 | odd_) : (unsigned(odd_) << 8 | p[0]));
+      has_odd_ = false;
+      ++p;
+      --n;
+    }
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen units at a time: an ASCII unit keeps its low byte, any other becomes 80.
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(0x00FF), other = _mm_set1_epi16(0x0080);
+    auto units = [&](const unsigned char* q) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      if (!le_) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+      const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
+      return _mm_or_si128(_mm_and_si128(ascii, _mm_and_si128(v, low)),
+                          _mm_andnot_si128(ascii, other));
+    };
+    for (; i + 32 <= n; i += 32, w += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                       _mm_packus_epi16(units(p + i), units(p + i + 16)));
+#endif
+    for (; i + 2 <= n; i += 2)
+      *w++ = shade(le_ ? (unsigned(p[i + 1]) << 8 | p[i]) : (unsigned(p[i]) << 8 | p[i + 1]));
+    if (i < n) {
+      odd_ = p[i];
+      has_odd_ = true;
+    }
+    return static_cast<std::size_t>(w - out);
+  }
+
+  // The end of the book: a byte left over.
+  std::size_t finish(unsigned char* out) noexcept {
+    if (!has_odd_) return 0;
+    has_odd_ = false;
+    *out = 0x80;
+    return 1;
+  }
+
+ private:
+  static unsigned char shade(unsigned u) noexcept {
+    return u < 0x80 ? static_cast<unsigned char>(u) : 0x80;
+  }
+
+  bool le_;
+  std::size_t skip_;  // bytes of the byte-order mark still to skip
+  bool has_odd_ = false;
+  unsigned char odd_ = 0;
+};
+
 // The last place in [b, e) where a line may be cut: just behind its last break. A CR at
 // the very end stays with the bytes that follow, which may begin with its LF. No break
 // stands before `from` but for a CR right before it (the carried line holds none), so a
@@ -208,9 +275,9 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
   EncodingDetector detector;
   LineSurvey lines;
   // UTF-16 is known from the first block (its mark, or its zero bytes); its lines are
-  // counted in its decoded text, every other encoding's in its bytes.
-  std::unique_ptr<SourceDecoder> wide;
-  std::string decoded;
+  // counted in its shadow (Utf16Shadow), every other encoding's in its bytes.
+  std::unique_ptr<Utf16Shadow> wide;
+  std::unique_ptr<unsigned char[]> shadow;
   std::uint64_t offset = 0;
   std::size_t requested_bom = 0;  // the mark of a given encoding, from the first block
   bool head_only = false;
@@ -230,15 +297,20 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
         first = d.encoding;
         bom = d.bom;
       }
-      if (first == SourceEncoding::utf16le || first == SourceEncoding::utf16be)
-        wide = std::make_unique<SourceDecoder>(first, bom);
+      if (first == SourceEncoding::utf16le || first == SourceEncoding::utf16be) {
+        wide = std::make_unique<Utf16Shadow>(first == SourceEncoding::utf16le, bom);
+        shadow.reset(new (std::nothrow) unsigned char[kBookBlock / 2 + 2]);
+        if (!shadow) {
+          ec = std::make_error_code(std::errc::not_enough_memory);
+          return StreamStatus::unreadable;
+        }
+      }
     }
     if (wide) {
-      decoded.clear();
-      wide->feed(std::string_view(block.get(), n), decoded);
-      if (n < kBookBlock) wide->finish(decoded);
-      lines.feed(reinterpret_cast<const unsigned char*>(decoded.data()), decoded.size());
-      survey.zero_bytes += count_zeros(decoded.data(), decoded.size());
+      std::size_t m = wide->feed(bytes, n, shadow.get());
+      if (n < kBookBlock) m += wide->finish(shadow.get() + m);
+      lines.feed(shadow.get(), m);
+      survey.zero_bytes += count_zeros(reinterpret_cast<const char*>(shadow.get()), m);
     } else {
       // A zero byte is a character of the text like any other (every encoding but UTF-16
       // has it only as itself).
@@ -248,7 +320,9 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
     offset += n;
     if (n < kBookBlock) break;
     // The head is enough once the detector has its sample and no long line is open.
-    if (reach == SurveyReach::head && offset >= kSurveyHead && lines.open_line() < kBookBlock) {
+    // (A UTF-16 line's shadow has a byte for every two bytes of the book.)
+    const std::uint64_t open = wide ? 2 * lines.open_line() : lines.open_line();
+    if (reach == SurveyReach::head && offset >= kSurveyHead && open < kBookBlock) {
       head_only = true;
       break;
     }
@@ -267,7 +341,9 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
   }
   survey.line_count = lines.line_count();
   survey.preamble_end = lines.preamble_end();
-  survey.long_line = lines.long_line();
+  // In bytes of the book: a UTF-16 line's decoded text is about as long as its bytes (two
+  // for a Chinese character, one for an ASCII one).
+  survey.long_line = wide ? 2 * lines.long_line() : lines.long_line();
   return StreamStatus::ok;
 }
 

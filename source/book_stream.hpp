@@ -46,8 +46,9 @@ struct BookSurvey {
   std::size_t zero_bytes = 0;  // zero bytes of the text (of the decoded text for UTF-16)
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::size_t preamble_end = npos;  // index of the first line holding "////", or npos
-  // The longest line that runs over the end of a block, in bytes (0 when none does): the
-  // second pass makes room for it once. A line inside one block is shorter than a block.
+  // The longest line that runs over the end of a block, in bytes of the book (0 when none
+  // does): the second pass makes room for it once. A line inside one block is shorter than a
+  // block.
   std::uint64_t long_line = 0;
   std::vector<std::uint64_t> checks;  // one checksum per block
   // True when the first pass read every block. Otherwise it read the first checks.size()

@@ -1,5 +1,6 @@
 // The book read in blocks: the lines of the two passes are the lines of the book read
-// whole, whatever falls on a block's edge, and a book changed between the passes is told.
+// whole, whatever falls on a block's edge (in UTF-16 too, whose lines the first pass counts
+// in its code units), and a book changed between the passes is told.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,10 +60,46 @@ std::string utf8_book_around_edge(std::string_view head, std::string_view edge, 
   return b;
 }
 
+// The same in Big5: ASCII runs beside pairs.
+std::string big5_book_around_edge(std::string_view edge, std::size_t split) {
+  std::string b;
+  const std::string line = "abcdefghij\xC3\xF6\xA6\xD0\r\n";  // 關羽
+  while (b.size() + line.size() < kBookBlock - split) b += line;
+  b.append(kBookBlock - split - b.size(), 'x');
+  b += edge;
+  b += "\r\nthe end\r\n";
+  return b;
+}
+
+// UTF-16 code units, LE or BE.
+std::string units(std::u16string_view text, bool le) {
+  std::string out;
+  for (const char16_t u : text) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += le ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return out;
+}
+
+// The same in UTF-16, with or without a byte-order mark: lines mostly of ASCII, as the
+// zero bytes of a book without a mark tell it. Blocks end between code units, so `split`
+// is even.
+std::string utf16_book_around_edge(bool le, bool bom, std::u16string_view edge, std::size_t split) {
+  std::string b = bom ? units(u"\uFEFF", le) : "";
+  const std::string line = units(u"abcdefghij\u5173\u7FBD\r\n", le);  // 关羽
+  while (b.size() + line.size() < kBookBlock - split) b += line;
+  while (b.size() < kBookBlock - split) b += units(u"x", le);
+  b += units(edge, le);
+  b += units(u"\r\nthe end\r\n", le);
+  return b;
+}
+
 TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
+  const std::u16string long_line(kBookBlock + 7, u'y');
   const struct {
     const char* what;
     std::string book;
+    SourceEncoding as = SourceEncoding::automatic;
   } cases[] = {
       {"CR LF cut in two", book_around_edge("", "\r\n", 1)},
       {"lone CR at the edge", book_around_edge("", "a\rb", 2)},
@@ -78,6 +115,24 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
       {"UTF-8 four-byte character cut", utf8_book_around_edge("", "\xF0\x9F\x98\x80", 3)},
       {"UTF-8 with a mark", utf8_book_around_edge("\xEF\xBB\xBF", "\xE5\x85\xB3", 1)},
       {"UTF-8 broken behind the edge", utf8_book_around_edge("", "\xE5\x85x", 2)},
+      {"Big5 pair cut, behind ASCII", big5_book_around_edge("\xA4\xA4", 1), SourceEncoding::big5},
+      {"Big5 lead byte at the edge, a break behind it", big5_book_around_edge("\xA4", 1),
+       SourceEncoding::big5},
+      {"UTF-16 LE CR LF cut in two", utf16_book_around_edge(true, true, u"\r\n", 2)},
+      {"UTF-16 BE CR LF cut in two", utf16_book_around_edge(false, true, u"\r\n", 2)},
+      {"UTF-16 LE without a mark, CR LF cut", utf16_book_around_edge(true, false, u"\r\n", 2)},
+      {"UTF-16 BE lone CR at the edge", utf16_book_around_edge(false, true, u"a\rb", 4)},
+      {"UTF-16 LE LF behind the edge", utf16_book_around_edge(true, true, u"a\nb", 2)},
+      {"UTF-16 LE mark line cut", utf16_book_around_edge(true, true, u"////", 4)},
+      {"UTF-16 BE mark line cut late", utf16_book_around_edge(false, true, u"////", 6)},
+      {"UTF-16 LE surrogate pair cut", utf16_book_around_edge(true, true, u"\U0001F600", 2)},
+      {"UTF-16 BE surrogate pair cut", utf16_book_around_edge(false, true, u"\U0001F600", 2)},
+      {"UTF-16 LE lone surrogate at the edge",
+       utf16_book_around_edge(true, true, std::u16string{0xD83D, u'a'}, 2)},
+      {"UTF-16 LE zero unit behind the edge",
+       utf16_book_around_edge(true, true, std::u16string(u"ab\0cd", 5), 2)},
+      {"UTF-16 BE line over three blocks", utf16_book_around_edge(false, true, long_line, 6)},
+      {"UTF-16 LE odd byte at the end", utf16_book_around_edge(true, true, u"ab", 2) + "A"},
       {"empty", ""},
       {"no break at the end", "one\r\ntwo"},
       {"only breaks", "\r\n\n\r\r"},
@@ -97,7 +152,7 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
     test::write_bytes(path, c.book);
 
     // The book read whole, as the loader and the line list take it, every byte kept.
-    const DecodedBook book = decode_book(c.book);
+    const DecodedBook book = decode_book(c.book, c.as);
     std::string whole = book.text;
     std::vector<unsigned char> want_heads;
     const std::vector<std::string_view> want =
@@ -110,7 +165,7 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
     auto in = native_fs().open_read(path, ec);
     ASSERT_TRUE(in) << ec.message();
     BookSurvey survey;
-    ASSERT_EQ(survey_book(*in, survey, ec), StreamStatus::ok);
+    ASSERT_EQ(survey_book(*in, survey, ec, c.as), StreamStatus::ok);
     EXPECT_EQ(survey.bytes, c.book.size());
     EXPECT_EQ(survey.line_count, want.size());
     EXPECT_EQ(survey.preamble_end, want_mark);
