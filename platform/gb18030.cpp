@@ -9,6 +9,7 @@
 // pair. Every character thus has exactly one form, and the decode tables are its inverse.
 #include "platform/gb18030.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -74,8 +75,6 @@ struct Tables {
   std::array<char16_t, kFourBmp> gb4{};
   std::array<std::uint8_t, kPairs> gb2_same{};
   std::vector<char16_t> beyond;  // characters given the forms from kBeyondUnicode on
-  // UTF-8 of each engine pair, packed: length in the low byte, then up to three bytes.
-  std::array<std::uint32_t, kPairs> pair_utf8{};
 
   Tables() {
     const std::uint16_t* cp936 = cp936_encode_table();
@@ -134,21 +133,7 @@ struct Tables {
       beyond.push_back(static_cast<char16_t>(cp));
     }
 
-    for (unsigned i = 0; i < kPairs; ++i) {
-      gb2_same[i] = gb2[i] != 0 && gb2[i] == dec2[i];
-      const char32_t u = dec2[i];
-      if (u == 0) continue;
-      std::uint32_t packed;
-      if (u < 0x80) {
-        packed = 1 | (u << 8);
-      } else if (u < 0x800) {
-        packed = 2 | ((0xC0 | (u >> 6)) << 8) | ((0x80 | (u & 0x3F)) << 16);
-      } else {
-        packed = 3 | ((0xE0 | (u >> 12)) << 8) | ((0x80 | ((u >> 6) & 0x3F)) << 16) |
-                 ((0x80 | (u & 0x3F)) << 24);
-      }
-      pair_utf8[i] = packed;
-    }
+    for (unsigned i = 0; i < kPairs; ++i) gb2_same[i] = gb2[i] != 0 && gb2[i] == dec2[i];
   }
 };
 
@@ -209,6 +194,33 @@ inline std::size_t put_utf8(unsigned char* w, char32_t u) {
   w[2] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
   w[3] = static_cast<unsigned char>(0x80 | (u & 0x3F));
   return 4;
+}
+
+// The UTF-8 of each engine pair, by lead << 8 | trail for every two bytes: up to three bytes
+// as they are to be stored, then their number in the fourth byte; 0 for two bytes that are
+// no mapped pair. Built when text is first written in UTF-8.
+const std::uint32_t* pair_utf8() {
+  static const std::unique_ptr<std::uint32_t[]> table = [] {
+    const Tables& t = tables();
+    auto f = std::make_unique<std::uint32_t[]>(0x10000);  // zero-filled
+    for (unsigned l = 0x81; l <= 0xFE; ++l)
+      for (unsigned tr = 0x40; tr <= 0xFE; ++tr) {
+        if (!is_trail(tr)) continue;
+        const char16_t u = t.dec2[pair_index(l, tr)];
+        if (u == 0) continue;
+        unsigned char b[4] = {0, 0, 0, 0};
+        b[3] = static_cast<unsigned char>(put_utf8(b, u));
+        std::memcpy(&f[(l << 8) | tr], b, 4);
+      }
+    return f;
+  }();
+  return table.get();
+}
+
+// The length byte of a pair_utf8 entry.
+constexpr std::uint32_t kUtf8Length = kFormFourth;
+inline std::size_t utf8_length(std::uint32_t packed) {
+  return std::endian::native == std::endian::little ? packed >> 24 : packed & 0xFF;
 }
 
 // The code point of a four-byte form of the supplementary planes; 0 when it is none.
@@ -338,21 +350,22 @@ const std::uint32_t* big5_pair_forms() noexcept {
   return forms.get();
 }
 
-void engine_to_utf8(std::string_view text, std::string& out) {
-  const Tables& t = tables();
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* e = p + text.size();
-  // Written through a pointer into room for the longest outcome (three bytes for one: the
-  // euro sign 80, or a bad byte as U+FFFD), then cut to what was written, plus four bytes
-  // of slack so that a pair's UTF-8 may be stored as one four-byte word.
-  const std::size_t start = out.size();
-  out.resize(start + 3 * text.size() + 4);
-  auto* w = reinterpret_cast<unsigned char*>(out.data() + start);
-  while (p < e) {
+namespace {
+
+// Converts the characters of engine text that begin in [p, stop) to UTF-8 at w, reading
+// up to e (a character may run past stop); w has room for three bytes for each byte read
+// and eight more.
+unsigned char* utf8_stretch(const unsigned char*& pp, const unsigned char* stop,
+                            const unsigned char* e, unsigned char* w) {
+  const std::uint32_t* pairs = pair_utf8();
+  // Three bytes each: the length bytes of all four are 3 (no other length has both bits).
+  constexpr std::uint32_t kThree = std::endian::native == std::endian::little ? 3u << 24 : 3u;
+  const unsigned char* p = pp;
+  while (p < stop) {
     const unsigned c = *p;
     if (c < 0x80) {
       // ASCII runs, eight bytes at a time while they last.
-      while (e - p >= 8) {
+      while (stop - p >= 8) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
         if (v & 0x8080808080808080ull) break;
@@ -360,17 +373,35 @@ void engine_to_utf8(std::string_view text, std::string& out) {
         p += 8;
         w += 8;
       }
-      while (p < e && *p < 0x80) *w++ = *p++;
+      while (p < stop && *p < 0x80) *w++ = *p++;
       continue;
     }
-    if (is_lead(c) && e - p >= 2 && is_trail(p[1])) {
-      const std::uint32_t packed = t.pair_utf8[pair_index(c, p[1])];
+    // Four pairs at a time while all four are three bytes in UTF-8 (Chinese text), so that
+    // no store waits for the length of the one before; each store's fourth byte is
+    // overwritten by the next.
+    if (stop - p >= 8) {
+      bool any = false;
+      while (stop - p >= 8) {
+        const std::uint32_t u0 = pairs[(unsigned(p[0]) << 8) | p[1]],
+                            u1 = pairs[(unsigned(p[2]) << 8) | p[3]],
+                            u2 = pairs[(unsigned(p[4]) << 8) | p[5]],
+                            u3 = pairs[(unsigned(p[6]) << 8) | p[7]];
+        if ((u0 & u1 & u2 & u3 & kUtf8Length) != kThree) break;
+        std::memcpy(w, &u0, 4);
+        std::memcpy(w + 3, &u1, 4);
+        std::memcpy(w + 6, &u2, 4);
+        std::memcpy(w + 9, &u3, 4);
+        p += 8;
+        w += 12;
+        any = true;
+      }
+      if (any) continue;
+    }
+    if (e - p >= 2) {
+      const std::uint32_t packed = pairs[(c << 8) | p[1]];
       if (packed != 0) {
-        const unsigned char b[4] = {static_cast<unsigned char>(packed >> 8),
-                                    static_cast<unsigned char>(packed >> 16),
-                                    static_cast<unsigned char>(packed >> 24), 0};
-        std::memcpy(w, b, 4);
-        w += packed & 0xFF;
+        std::memcpy(w, &packed, 4);
+        w += utf8_length(packed);
         p += 2;
         continue;
       }
@@ -379,7 +410,24 @@ void engine_to_utf8(std::string_view text, std::string& out) {
     p += engine_decode(p, e, cp);
     w += put_utf8(w, cp);
   }
-  out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(w) - out.data()));
+  pp = p;
+  return w;
+}
+
+}  // namespace
+
+void engine_to_utf8(std::string_view text, std::string& out) {
+  // A part at a time into a buffer with room for the most a part can give, then appended:
+  // the output is never filled with anything but what it keeps.
+  constexpr std::size_t kPart = 4096;
+  unsigned char buf[3 * (kPart + 3) + 16];
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* e = p + text.size();
+  while (p < e) {
+    const unsigned char* stop = p + std::min<std::size_t>(kPart, static_cast<std::size_t>(e - p));
+    unsigned char* w = utf8_stretch(p, stop, e, buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(w - buf));
+  }
 }
 
 }  // namespace filefg

@@ -81,6 +81,38 @@ TEST(EngineText, AsUtf8) {
   EXPECT_EQ(back, utf8);
 }
 
+// Engine text goes to UTF-8 several Chinese characters at a time and a part at a time: a
+// long text drawn at random from pieces (runs of pairs, pairs of two-byte and three-byte
+// UTF-8, the euro sign's single byte, four-byte forms, bytes that are no character, ASCII
+// runs) reads as its pieces' UTF-8 joined, wherever the runs and the parts end.
+TEST(EngineText, AsUtf8PieceByPiece) {
+  const struct {
+    std::string text, utf8;
+  } pieces[] = {
+      {G("话说天下大势"), "话说天下大势"},
+      {G("中"), "中"},
+      {G("\xC3\xA9"), "\xC3\xA9"},    // é, two bytes in UTF-8
+      {"\x80", "\xE2\x82\xAC"},       // the euro sign
+      {enc(0x0E01), "\xE0\xB8\x81"},  // a four-byte form
+      {enc(0x1F600), "\xF0\x9F\x98\x80"},
+      {"\xFF", "\xEF\xBF\xBD"},
+      {"\x81\n", "\xEF\xBF\xBD\n"},  // a lead byte without a trail byte
+      {std::string(13, 'x'), std::string(13, 'x')},
+      {"\r\n", "\r\n"},
+      {"\0"s, "\0"s},
+  };
+  std::mt19937 rng(65001);
+  std::string text, want;
+  while (text.size() < 20000) {
+    const auto& p = pieces[rng() % std::size(pieces)];
+    text += p.text;
+    want += p.utf8;
+  }
+  std::string got = "kept";
+  engine_to_utf8(text, got);
+  EXPECT_EQ(got, "kept" + want);
+}
+
 // The decoders' tables hold, for every code point and every two bytes, what engine_encode
 // and big5_decode_pair say, with the length engine_form_length reads from them.
 TEST(EngineText, FormTablesAgreeWithTheEncoder) {
