@@ -64,10 +64,16 @@ elif [[ $BENCH_QUICK == 1 ]]; then
 else
   BOOKS=(gbk-10 gbk-100 gbk-400 utf8-100 utf16-100 gbk-big5-100 big5-100 oneline-50 tiny-200k)
 fi
+# The book of the same text in code page 936 that a book in another encoding is compared
+# with; its streaming floor is timed again in the rounds of that book, so that both see the
+# same load.
+declare -A TWIN=([utf16-100]=gbk-100 [big5-100]=gbk-big5-100)
 RES=$BENCH_DIR/results  # this run's figures; those of an earlier run are dropped
 rm -rf "$RES"
 mkdir -p "$RES"
-for name in "${BOOKS[@]}"; do
+needed=("${BOOKS[@]}")
+for name in "${BOOKS[@]}"; do [[ -n ${TWIN[$name]:-} ]] && needed+=("${TWIN[$name]}"); done
+for name in "${needed[@]}"; do
   "$GEN" --list | grep -qx -- "$name" || die "unknown book $name (bench-gen --list)"
   d=$BENCH_DIR/$name
   mkdir -p "$d"
@@ -156,7 +162,7 @@ TRAD_MARK3='第%部分//第%節//'
 # Shows a figure with three decimals, "-" for none.
 fig() { if [[ -n ${1:-} ]]; then calc %.3f "$1"; else printf -- -; fi; }
 
-declare -A SIZE LONGEST T_FF T_FL T_ST T_CS T_SG T_LS T_U8 RSS F_FF F_FL F_CS FF_OK
+declare -A SIZE LONGEST T_FF T_FL T_ST T_CS T_SG T_LS T_U8 T_TW RSS F_FF F_FL F_CS FF_OK
 for name in "${BOOKS[@]}"; do
   dir=$BENCH_DIR/$name
   book=$dir/book.txt
@@ -189,6 +195,14 @@ for name in "${BOOKS[@]}"; do
       ;;
   esac
   ff_cmd="'$FILEFG' -q $ff_opt'$book'"
+  twin=${TWIN[$name]:-}
+  if [[ -n $twin ]]; then
+    tdir=$BENCH_DIR/$twin
+    tw_opt=""
+    [[ $twin == gbk-big5-* ]] && tw_opt="--trad "
+    tw_cmd="'$FLOOR' --stream $tw_opt'$tdir/book.txt' '$tdir/floor'"
+    clean="$clean && $(clean_cmd "$tdir")"
+  fi
   # Finding the marks and the preview with the same marks: they read the book and write
   # nothing.
   # Exit status 1 is --suggest's answer for a book without a heading style (oneline-50).
@@ -231,9 +245,11 @@ for name in "${BOOKS[@]}"; do
   if [[ ${FF_OK[$name]} == 1 ]]; then
     mine=(filefg "$ff_cmd")
     [[ $name == gbk-100 ]] && mine+=(utf8out "$u8_cmd")
+    [[ -n $twin ]] && mine+=(twin "$tw_cmd")
     measure "$name" "$clean" "${mine[@]}" "${others[@]}" suggest "$sg_cmd" list "$ls_cmd"
     T_FF[$name]=${MEDIAN[filefg]}
     T_U8[$name]=${MEDIAN[utf8out]:-}
+    T_TW[$name]=${MEDIAN[twin]:-}
     T_SG[$name]=${MEDIAN[suggest]}
     T_LS[$name]=${MEDIAN[list]}
   else
@@ -387,16 +403,17 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
   else
     verdict "UTF-8 100 MiB: filefg <= 1.5 x GBK streaming floor" "" "not run (needs gbk-100 too)"
   fi
-  # UTF-16 and Big5 against the streaming floor of the same text in code page 936: gbk-100
-  # for utf16-100, its twin gbk-big5-100 for big5-100.
-  for pair in "utf16-100 gbk-100 UTF-16" "big5-100 gbk-big5-100 Big5"; do
-    read -r book twin label <<<"$pair"
+  # UTF-16 and Big5 against the streaming floor of the same text in code page 936 (gbk-100
+  # for utf16-100, its twin gbk-big5-100 for big5-100), timed in the same rounds.
+  for pair in "utf16-100 UTF-16" "big5-100 Big5"; do
+    read -r book label <<<"$pair"
+    twin=${TWIN[$book]}
     text="$label 100 MiB: filefg <= 1.6 x GBK streaming floor"
-    if have "$book" && [[ -n ${T_ST[$twin]:-} ]]; then
-      verdict "$text" "${T_FF[$book]} <= 1.6 * ${T_ST[$twin]}" \
-        "$(calc %.3f "${T_FF[$book]}") s vs $(calc %.3f "1.6 * ${T_ST[$twin]}") s ($(calc %.2f "${T_FF[$book]} / ${T_ST[$twin]}") x $twin's)"
+    if have "$book" && [[ -n ${T_TW[$book]:-} ]]; then
+      verdict "$text" "${T_FF[$book]} <= 1.6 * ${T_TW[$book]}" \
+        "$(calc %.3f "${T_FF[$book]}") s vs $(calc %.3f "1.6 * ${T_TW[$book]}") s ($(calc %.2f "${T_FF[$book]} / ${T_TW[$book]}") x $twin's)"
     else
-      verdict "$text" "" "not run (needs $book and $twin)"
+      verdict "$text" "" "not run"
     fi
   done
   if [[ -n ${T_U8[gbk-100]:-} ]]; then
