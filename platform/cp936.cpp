@@ -4,6 +4,7 @@
 // decode table, so nothing is mapped to a look-alike and every mapped pair round-trips.
 #include "platform/cp936.hpp"
 
+#include "platform/codepage.hpp"
 #include "platform/gb18030.hpp"
 
 #include <array>
@@ -86,12 +87,21 @@ struct Tables {
       const char in = static_cast<char>(b);
       single[b] = decode_platform(cd, &in, 1);
     }
-    for (unsigned l = kLeadFirst; l <= kLeadLast; ++l)
-      for (unsigned t = kTrailFirst; t <= kTrailLast; ++t) {
-        const char in[2] = {static_cast<char>(l), static_cast<char>(t)};
-        pair[(l - kLeadFirst) * kTrails + (t - kTrailFirst)] = decode_platform(cd, in, 2);
-      }
     iconv_close(cd);
+    // The pairs a row at a time: one call of the converter for each lead byte, not one for
+    // each of its 191 pairs (which made every run wait some 20 ms before its first name).
+    PlatformDecoder rows(LegacyCodePage::gbk);
+    static_assert(PlatformDecoder::kRowTrails == kTrails);
+    char32_t row[kTrails];
+    for (unsigned l = kLeadFirst; l <= kLeadLast; ++l) {
+      rows.decode_row(static_cast<unsigned char>(l), row);
+      for (unsigned t = 0; t < kTrails; ++t)
+        // One BMP character, not a surrogate: what the table can hold.
+        pair[(l - kLeadFirst) * kTrails + t] =
+            row[t] < 0x10000 && !(row[t] >= 0xD800 && row[t] <= 0xDFFF)
+                ? static_cast<char16_t>(row[t])
+                : 0;
+    }
   }
 #endif
 };

@@ -8,11 +8,11 @@ namespace filefg {
 
 namespace {
 // Emptied buffers kept for the caller, up to this many bytes in all; a buffer larger than
-// a write buffer (a giant piece's) is let go. A new buffer starts at the size most pieces
-// fit in, so that it does not grow by steps.
+// a write buffer (a giant piece's) is let go. A new buffer starts small, since the room
+// in flight is counted by buffer: a book of many tiny pieces still keeps the writer fed.
 constexpr std::size_t kSpareBytes = 4u << 20;
 constexpr std::size_t kKeptCapacity = 1u << 20;
-constexpr std::size_t kNewBuffer = 32u << 10;
+constexpr std::size_t kNewBuffer = 8u << 10;
 }  // namespace
 
 BackgroundWriter::BackgroundWriter(FileSystem& fs) : fs_(fs), thread_([this] { work(); }) {}
@@ -50,13 +50,14 @@ void BackgroundWriter::submit(Op op) {
   if (failed_) return;  // skipped, as every operation behind a failure
   // The room is made before the bytes are added, so one operation larger than the limit
   // still goes through, alone.
-  if (in_flight_ > 0 && in_flight_ + op.bytes.size() > kInFlight) {
+  op.weight = op.bytes.capacity();
+  if (in_flight_ > 0 && in_flight_ + op.weight > kInFlight) {
     caller_waiting_ = true;
-    room_.wait(lock, [&] { return in_flight_ + op.bytes.size() <= kInFlight || in_flight_ == 0; });
+    room_.wait(lock, [&] { return in_flight_ + op.weight <= kInFlight || in_flight_ == 0; });
     caller_waiting_ = false;
     if (failed_) return;
   }
-  in_flight_ += op.bytes.size();
+  in_flight_ += op.weight;
   queue_.push_back(std::move(op));
   if (writer_waiting_) {
     lock.unlock();
@@ -102,7 +103,7 @@ void BackgroundWriter::wait() {
 
 void BackgroundWriter::cancel() {
   std::unique_lock<std::mutex> lock(m_);
-  for (const Op& op : queue_) in_flight_ -= op.bytes.size();
+  for (const Op& op : queue_) in_flight_ -= op.weight;
   queue_.clear();
   caller_waiting_ = true;
   room_.wait(lock, [&] { return !busy_; });
@@ -132,7 +133,7 @@ void BackgroundWriter::carry_out(Op& op) {
     failure_ = Failure{std::move(op.shown), ec};
     failed_.store(true, std::memory_order_release);
     // Nothing behind a failure is carried out.
-    for (const Op& rest : queue_) in_flight_ -= rest.bytes.size();
+    for (const Op& rest : queue_) in_flight_ -= rest.weight;
     queue_.clear();
   } else if (op.ends_piece) {
     ++pieces_done_;
@@ -157,7 +158,7 @@ void BackgroundWriter::work() {
     carry_out(op);
     lock.lock();
     busy_ = false;
-    in_flight_ -= op.bytes.size();
+    in_flight_ -= op.weight;
     if (const std::size_t c = op.bytes.capacity();
         c > 0 && c <= kKeptCapacity && spare_bytes_ + c <= kSpareBytes) {
       op.bytes.clear();

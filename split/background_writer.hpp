@@ -29,8 +29,9 @@ namespace filefg {
 
 class BackgroundWriter {
  public:
-  // Bytes handed over and not yet written: the caller waits beyond this, so the writer
-  // holds a few write buffers at most, whatever the book.
+  // Bytes handed over and not yet written, counted by the room their buffers take: the
+  // caller waits beyond this, so the writer holds a few write buffers at most, whatever the
+  // book and however small its pieces.
   static constexpr std::size_t kInFlight = 1u << 20;
 
   explicit BackgroundWriter(FileSystem& fs);
@@ -74,6 +75,7 @@ class BackgroundWriter {
     std::filesystem::path path;
     std::string bytes;
     std::string shown;
+    std::size_t weight = 0;  // the room the bytes take, counted in flight
   };
 
   void submit(Op op);
