@@ -67,7 +67,7 @@ fi
 # The book of the same text in code page 936 that a book in another encoding is compared
 # with; its streaming floor is timed again in the rounds of that book, so that both see the
 # same load.
-declare -A TWIN=([utf16-100]=gbk-100 [big5-100]=gbk-big5-100)
+declare -A TWIN=([utf8-100]=gbk-100 [utf16-100]=gbk-100 [big5-100]=gbk-big5-100)
 RES=$BENCH_DIR/results  # this run's figures; those of an earlier run are dropped
 rm -rf "$RES"
 mkdir -p "$RES"
@@ -395,11 +395,12 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
     verdict "GBK 100 MiB: --suggest <= 0.5 x the split" "" "not run"
     verdict "GBK 100 MiB: --list <= 0.5 x the split" "" "not run"
   fi
-  # The same text in UTF-8 against the streaming floor of the GBK book: the same files out.
-  if have utf8-100 && [[ -n ${T_ST[gbk-100]:-} ]]; then
+  # The same text in UTF-8 against the streaming floor of the GBK book (the same files out),
+  # timed in the same rounds.
+  if have utf8-100 && [[ -n ${T_TW[utf8-100]:-} ]]; then
     verdict "UTF-8 100 MiB: filefg <= 1.5 x GBK streaming floor" \
-      "${T_FF[utf8-100]} <= 1.5 * ${T_ST[gbk-100]}" \
-      "$(calc %.3f "${T_FF[utf8-100]}") s vs $(calc %.3f "1.5 * ${T_ST[gbk-100]}") s"
+      "${T_FF[utf8-100]} <= 1.5 * ${T_TW[utf8-100]}" \
+      "$(calc %.3f "${T_FF[utf8-100]}") s vs $(calc %.3f "1.5 * ${T_TW[utf8-100]}") s ($(calc %.2f "${T_FF[utf8-100]} / ${T_TW[utf8-100]}") x gbk-100's)"
   else
     verdict "UTF-8 100 MiB: filefg <= 1.5 x GBK streaming floor" "" "not run (needs gbk-100 too)"
   fi
