@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,18 @@ inline bool engine_forms_pairs(std::uint32_t f0, std::uint32_t f1, std::uint32_t
                                std::uint32_t f3) noexcept {
   return (((f0 & kFormSecond) != 0) & ((f1 & kFormSecond) != 0) & ((f2 & kFormSecond) != 0) &
           ((f3 & kFormSecond) != 0) & (((f0 | f1 | f2 | f3) & kFormFourth) == 0)) != 0;
+}
+
+// Stores four forms that are all pairs as eight bytes at w; false, storing nothing, when
+// one of them is not a pair. No store waits for the length of the one before.
+inline bool put_four_pairs(unsigned char* w, std::uint32_t f0, std::uint32_t f1, std::uint32_t f2,
+                           std::uint32_t f3) noexcept {
+  if (!engine_forms_pairs(f0, f1, f2, f3)) return false;
+  std::memcpy(w, &f0, 4);
+  std::memcpy(w + 2, &f1, 4);
+  std::memcpy(w + 4, &f2, 4);
+  std::memcpy(w + 6, &f3, 4);
+  return true;
 }
 
 // The forms of the BMP code points, 0x10000 of them, as engine_encode writes them (a

@@ -240,15 +240,10 @@ unsigned char* big5_stretch(const unsigned char*& rp, const unsigned char* stop,
     if (stop - r >= 8) {
       bool any = false;
       while (stop - r >= 8) {
-        const std::uint32_t f0 = forms[(unsigned(r[0]) << 8) | r[1]],
-                            f1 = forms[(unsigned(r[2]) << 8) | r[3]],
-                            f2 = forms[(unsigned(r[4]) << 8) | r[5]],
-                            f3 = forms[(unsigned(r[6]) << 8) | r[7]];
-        if (!engine_forms_pairs(f0, f1, f2, f3)) break;
-        std::memcpy(w, &f0, 4);
-        std::memcpy(w + 2, &f1, 4);
-        std::memcpy(w + 4, &f2, 4);
-        std::memcpy(w + 6, &f3, 4);
+        if (!put_four_pairs(
+                w, forms[(unsigned(r[0]) << 8) | r[1]], forms[(unsigned(r[2]) << 8) | r[3]],
+                forms[(unsigned(r[4]) << 8) | r[5]], forms[(unsigned(r[6]) << 8) | r[7]]))
+          break;
         r += 8;
         w += 8;
         any = true;
@@ -330,13 +325,9 @@ unsigned char* utf16_stretch(const unsigned char*& rp, const unsigned char* stop
       if (stop - r >= 8) {
         bool any = false;
         while (stop - r >= 8) {
-          const std::uint32_t f0 = forms[utf16_unit<Le>(r)], f1 = forms[utf16_unit<Le>(r + 2)],
-                              f2 = forms[utf16_unit<Le>(r + 4)], f3 = forms[utf16_unit<Le>(r + 6)];
-          if (!engine_forms_pairs(f0, f1, f2, f3)) break;
-          std::memcpy(w, &f0, 4);
-          std::memcpy(w + 2, &f1, 4);
-          std::memcpy(w + 4, &f2, 4);
-          std::memcpy(w + 6, &f3, 4);
+          if (!put_four_pairs(w, forms[utf16_unit<Le>(r)], forms[utf16_unit<Le>(r + 2)],
+                              forms[utf16_unit<Le>(r + 4)], forms[utf16_unit<Le>(r + 6)]))
+            break;
           r += 8;
           w += 8;
           any = true;

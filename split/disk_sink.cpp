@@ -168,13 +168,25 @@ bool DiskSink::fail(const std::error_code& ec) {
   return false;
 }
 
-bool DiskSink::fail_as_background() {
+WriteResult DiskSink::background_failure() const {
   const BackgroundWriter::Failure f = background_->failure();
-  current_.ok = false;
-  current_.target = f.shown;
-  current_.error = error_text(f.ec);
-  current_.code = f.ec;
+  WriteResult r;
+  r.ok = false;
+  r.target = f.shown;
+  r.error = error_text(f.ec);
+  r.code = f.ec;
+  return r;
+}
+
+bool DiskSink::fail_as_background() {
+  current_ = background_failure();
   return false;
+}
+
+bool DiskSink::writer_idle() {
+  if (!background_) return true;
+  background_->wait();
+  return !background_->failed() || fail_as_background();
 }
 
 bool DiskSink::flush(std::string_view more, bool ends) {
@@ -191,8 +203,7 @@ bool DiskSink::flush(std::string_view more, bool ends) {
     }
     // Bytes that stand in the caller's memory (a line larger than the buffer) are written
     // from there once the writer is done, rather than copied.
-    background_->wait();
-    if (background_->failed()) return fail_as_background();
+    if (!writer_idle()) return false;
   }
   std::error_code ec;
   if (!created_ && more.empty()) {
@@ -264,15 +275,7 @@ WriteResult DiskSink::end() {
 WriteResult DiskSink::finish() {
   if (!background_) return {};
   background_->wait();
-  WriteResult r;
-  if (background_->failed()) {
-    const BackgroundWriter::Failure f = background_->failure();
-    r.ok = false;
-    r.target = f.shown;
-    r.error = error_text(f.ec);
-    r.code = f.ec;
-  }
-  return r;
+  return background_->failed() ? background_failure() : WriteResult{};
 }
 
 void DiskSink::cancel() {
@@ -294,13 +297,7 @@ WriteResult DiskSink::write(const Piece& piece) {
   // A piece that stands in the book in its file's form is written straight from it.
   if (const std::string_view bytes = in_place(piece); !bytes.empty()) {
     // Written from the caller's memory: after everything before it.
-    if (background_) {
-      background_->wait();
-      if (background_->failed()) {
-        fail_as_background();
-        return current_;
-      }
-    }
+    if (!writer_idle()) return current_;
     const std::error_code ec = fs_.write_file(target_, bytes);
     created_ = true;
     if (ec) fail(ec);

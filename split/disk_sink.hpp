@@ -82,8 +82,13 @@ class DiskSink : public PieceSink, public PieceStream {
   // ends: these are the piece's last bytes.
   bool flush(std::string_view more = {}, bool ends = false);
   bool fail(const std::error_code& ec);
+  // The background writer's first failure as a result.
+  WriteResult background_failure() const;
   // Takes the background writer's failure as the current piece's outcome; false.
   bool fail_as_background();
+  // Waits until the writer has carried out everything handed over, so that the caller may
+  // write itself; false (the failure taken) when a write failed.
+  bool writer_idle();
 
   // The piece's bytes as they stand in the book when that is already the file's form.
   std::string_view in_place(const Piece& piece) const;

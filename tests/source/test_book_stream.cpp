@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,13 +184,35 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
   }
 }
 
+// A change made to the book between the survey and the stream, and the check that the
+// stream tells it, for a survey of the whole book or of its head.
+struct BookChange {
+  const char* what;
+  void (*change)(const std::filesystem::path&, const std::string&);
+};
+void expect_changes_told(const std::string& book, std::span<const BookChange> cases,
+                         SurveyReach reach) {
+  for (const BookChange& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto path = dir / "book.txt";
+    test::write_bytes(path, book);
+    std::error_code ec;
+    auto in = native_fs().open_read(path, ec);
+    ASSERT_TRUE(in);
+    BookSurvey survey;
+    ASSERT_EQ(survey_book(*in, survey, ec, SourceEncoding::automatic, reach), StreamStatus::ok);
+    ASSERT_EQ(survey.whole, reach == SurveyReach::whole);
+    c.change(path, book);
+    Collected got;
+    EXPECT_EQ(stream_book(*in, survey, got, ec), StreamStatus::changed);
+  }
+}
+
 // The book changed between the passes: shorter, longer, or rewritten at its size.
 TEST(BookStream, ABookChangedBetweenThePassesIsTold) {
   const std::string book = book_around_edge("title\r\n", "\r\n", 1) + "more\r\n";
-  const struct {
-    const char* what;
-    void (*change)(const std::filesystem::path&, const std::string&);
-  } cases[] = {
+  const BookChange cases[] = {
       {"truncated", [](const std::filesystem::path& p,
                        const std::string&) { std::filesystem::resize_file(p, 100); }},
       {"truncated in the last block",
@@ -205,20 +228,7 @@ TEST(BookStream, ABookChangedBetweenThePassesIsTold) {
          test::write_bytes(p, r);
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    const auto path = dir / "book.txt";
-    test::write_bytes(path, book);
-    std::error_code ec;
-    auto in = native_fs().open_read(path, ec);
-    ASSERT_TRUE(in);
-    BookSurvey survey;
-    ASSERT_EQ(survey_book(*in, survey, ec), StreamStatus::ok);
-    c.change(path, book);
-    Collected got;
-    EXPECT_EQ(stream_book(*in, survey, got, ec), StreamStatus::changed);
-  }
+  expect_changes_told(book, cases, SurveyReach::whole);
 }
 
 // ---- One pass where the head of the book tells enough -----------------------------------
@@ -344,10 +354,7 @@ void rewrite(const std::filesystem::path& p, const std::string& bytes) {
 }
 TEST(BookStream, ABookChangedBeyondTheSurveyedHeadIsTold) {
   const std::string book = long_book(3, false, "", 1);
-  const struct {
-    const char* what;
-    void (*change)(const std::filesystem::path&, const std::string&);
-  } cases[] = {
+  const BookChange cases[] = {
       {"truncated beyond the head",
        [](const std::filesystem::path& p, const std::string& b) {
          std::filesystem::resize_file(p, b.size() - 100000);
@@ -367,22 +374,7 @@ TEST(BookStream, ABookChangedBeyondTheSurveyedHeadIsTold) {
          test::write_bytes(p, r);
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    const auto path = dir / "book.txt";
-    test::write_bytes(path, book);
-    std::error_code ec;
-    auto in = native_fs().open_read(path, ec);
-    ASSERT_TRUE(in);
-    BookSurvey survey;
-    ASSERT_EQ(survey_book(*in, survey, ec, SourceEncoding::automatic, SurveyReach::head),
-              StreamStatus::ok);
-    ASSERT_FALSE(survey.whole);
-    c.change(path, book);
-    Collected got;
-    EXPECT_EQ(stream_book(*in, survey, got, ec), StreamStatus::changed);
-  }
+  expect_changes_told(book, cases, SurveyReach::head);
 }
 
 }  // namespace
