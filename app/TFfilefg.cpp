@@ -4,7 +4,7 @@
 
 #include "app/preview_dialog.hpp"
 #include "split/preview.hpp"
-#include "split/suggest_book.hpp"
+#include "plan/suggest_book.hpp"
 
 #include <algorithm>
 #include <cmath>

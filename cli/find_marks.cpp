@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "cli/terminal.hpp"
+#include "encoding/paths.hpp"
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
-#include "platform/cp936.hpp"
+#include "encoding/cp936.hpp"
+#include "encoding/engine_text.hpp"
 #include "platform/fs.hpp"
-#include "source/loader.hpp"
+#include "source/book.hpp"
 #include "split/preview.hpp"
-#include "split/suggest_book.hpp"
+#include "plan/mark_hits.hpp"
+#include "plan/suggest_book.hpp"
 #include "text/bytes.hpp"
 #include "text/lines.hpp"
 
@@ -36,7 +39,7 @@ std::string shell_quote(std::string_view utf8) {
 
 // A JSON string of a code page 936 text, in UTF-8.
 std::string json_string(std::string_view cp936) {
-  const std::string utf8 = ansi_to_utf8(cp936);
+  const std::string utf8 = shown_utf8(cp936);
   std::string out = "\"";
   for (unsigned char c : utf8) {
     switch (c) {
@@ -75,7 +78,7 @@ std::string marks_json(const Suggestion& s) {
 }
 
 std::string options_of(const Suggestion& s) {
-  return marks_as_options(ansi_to_utf8(s.mark1), ansi_to_utf8(s.mark2), ansi_to_utf8(s.mark3),
+  return marks_as_options(shown_utf8(s.mark1), shown_utf8(s.mark2), shown_utf8(s.mark3),
                           s.match_case);
 }
 

@@ -23,10 +23,10 @@
 
 #include "cli/find_marks.hpp"
 #include "cli/terminal.hpp"
-#include "platform/cp936.hpp"
+#include "encoding/cp936.hpp"
 #include "platform/fs.hpp"
 #include "platform/shell.hpp"
-#include "source/util_utf8.hpp"
+#include "encoding/engine_text.hpp"
 #include "split/run.hpp"
 
 namespace {

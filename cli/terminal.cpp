@@ -1,7 +1,8 @@
 // Escaping and the progress bar of the command line.
 #include "cli/terminal.hpp"
 
-#include "platform/cp936.hpp"
+#include "encoding/cp936.hpp"
+#include "encoding/engine_text.hpp"
 
 namespace filefg::cli {
 
@@ -30,7 +31,7 @@ std::string escape_controls(std::string_view s) {
 }
 
 std::string printable(std::string_view cp936) {
-  return escape_controls(ansi_to_utf8(cp936));
+  return escape_controls(shown_utf8(cp936));
 }
 
 void ProgressBar::update(std::size_t done, std::size_t total) {

@@ -28,7 +28,7 @@
 #include "fuzz_split.hpp"
 #include "platform/fs.hpp"
 #include "reference.hpp"
-#include "source/loader.hpp"
+#include "whole_book.hpp"
 #include "split/host.hpp"
 #include "split/run.hpp"
 

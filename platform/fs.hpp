@@ -1,7 +1,8 @@
-// The file system as the engine sees it: names are made in code page 936 and become
-// native paths (UTF-8 on POSIX, UTF-16 on Windows) only here. The operations sit behind
-// one small interface so that tests can make a single one of them fail (a read error, a
-// full disk) without a special disk.
+// The file system as the engine sees it, in native paths (UTF-8 bytes on POSIX, UTF-16 on
+// Windows; the engine's names become native paths in encoding/paths.hpp). The operations
+// sit behind one small interface so that tests can make a single one of them fail (a read
+// error, a full disk) without a special disk. One implementation per system:
+// fs_posix.cpp, fs_windows.cpp.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 
 namespace filefg {
 
-// The separator between folder names, in code page 936 bytes.
+// The separator between folder names, in the engine's text.
 #ifdef _WIN32
 inline constexpr char kSeparator = '\\';
 #else
@@ -27,19 +28,10 @@ inline constexpr char kSeparator = '/';
 // on POSIX, UTF-16 units on Windows.
 inline constexpr std::size_t kMaxNameUnits = 255;
 
-// A code page 936 path as a native path.
-std::filesystem::path native_path(std::string_view cp936);
-// A native path as code page 936 bytes; *lossless is set false when a character of the
-// path has no code page 936 form (it then reads "?").
-std::string cp936_path(const std::filesystem::path& p, bool* lossless = nullptr);
-
 // A path as UTF-8 for the terminal and for programs that take UTF-8 (on POSIX the
 // native bytes themselves), and back: a UTF-8 argument as a native path.
 std::string utf8_path(const std::filesystem::path& p);
 std::filesystem::path path_from_utf8(std::string_view utf8);
-
-// The system's reason for a failure, in code page 936.
-std::string error_text(const std::error_code& ec);
 
 // What a path names, a symbolic link followed.
 enum class FileKind { none, regular, folder, other };

@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
-#include "source/book_stream.hpp"
+#include "encoding/paths.hpp"
+#include "source/book.hpp"
 #include "split/disk_sink.hpp"
 #include "split/file_names.hpp"
 #include "split/splitter.hpp"
-#include "text/lines.hpp"
 #include "text/literals.hpp"
 
 namespace filefg {
@@ -123,27 +123,21 @@ class Run {
 
  private:
   void body() {
-    // Nothing is touched before the inputs are known to be good.
-    if (SourceCheck c = check_source(in_.source, fs_); c.status != RunStatus::done)
-      return fail(c.status, std::move(c.message));
-    if (in_.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
-    result_.output_folder = output_folder_for(in_.source);
-
-    // The first pass over the book, before anything is touched: a book that cannot be
-    // read leaves everything as it was.
-    std::error_code ec;
-    const std::unique_ptr<InFile> book = fs_.open_read(in_.source, ec);
-    if (!book) {
-      // Gone, or replaced by a folder, between the test and the open: still missing.
-      if (ec == std::errc::no_such_file_or_directory || ec == std::errc::is_a_directory)
-        return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
-      return fail(RunStatus::source_unreadable, unreadable());
+    // Nothing is touched before the inputs are known to be good, and the first pass over
+    // the book (its head; the second pass learns the rest on its way) is made before
+    // anything is touched: a book that cannot be read leaves everything as it was.
+    if (in_.mark1.empty()) {
+      // A missing or odd source is told before an empty mark.
+      const BookStatus s = check_source(in_.source, fs_);
+      if (s != BookStatus::ok) return fail(run_status(s), book_message(s, in_.source));
+      return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
     }
-    // Its head is enough for most books; the second pass learns the rest on its way.
-    BookSurvey survey;
-    if (survey_book(*book, survey, ec, in_.source_encoding, SurveyReach::head) != StreamStatus::ok)
-      return fail(RunStatus::source_unreadable, unreadable());
-    result_.source_encoding = survey.encoding;
+    if (const BookStatus s = check_source(in_.source, fs_); s != BookStatus::ok)
+      return fail(run_status(s), book_message(s, in_.source));
+    result_.output_folder = output_folder_for(in_.source);
+    OpenedBook book = loadsource(in_.source, fs_, in_.source_encoding);
+    if (book.status != BookStatus::ok) return fail(run_status(book.status), book.message);
+    result_.source_encoding = book.survey.encoding;
 
     const FolderParts parts = parts_of(result_.output_folder);
     final_ = std::filesystem::path(parts.dir + parts.name);
@@ -151,9 +145,8 @@ class Run {
 
     const long pid = current_process_id();
     partial_ = work_folder(result_.output_folder, kPartialTag, pid);
-    (void)fs_.remove_tree(partial_);  // left by an earlier process of this id
     partial_made_ = true;
-    if (const std::error_code made = fs_.create_dirs(partial_))
+    if (const std::error_code made = fresh_partial())
       return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), made));
 
     // The second pass: the lines go to the heading state machine as they are read, and
@@ -164,42 +157,40 @@ class Run {
     std::optional<DiskSink> sink;
     std::optional<StreamSplitter> splitter;
     std::optional<SplitterFeed> feed;
-    StreamReport report;
-    StreamStatus streamed;
-    while (true) {
-      sink.emplace(fs_, std::filesystem::path(partial_.native() + sep()), std::string_view{},
-                   result_.output_folder, in_.output_encoding, WriteThread::background);
+    std::error_code restart_failed;
+    // Asked again, after the whole book was surveyed, when its head misled the survey (a
+    // "////" or an encoding further on): what was written goes, and the book is split
+    // again into a fresh hidden folder.
+    const auto fresh = [&](const BookSurvey& survey) -> LineReceiver* {
+      if (sink) {
+        feed.reset();
+        splitter.reset();
+        sink->cancel();
+        sink.reset();
+        restart_failed = fresh_partial();
+      }
+      result_.source_encoding = survey.encoding;
+      sink.emplace(fs_, std::filesystem::path(partial_.native() + sep()), result_.output_folder,
+                   in_.output_encoding, WriteThread::background);
       splitter.emplace(marks, host_, *sink, survey.line_count, survey.preamble_end);
+      // Nothing can be written: the stream is refused at its first line.
+      if (restart_failed) return &refused_;
       splitter->start();
       feed.emplace(*splitter);
-      report = StreamReport{};
-      streamed = stream_book(*book, survey, *feed, ec, &report);
-      if (streamed != StreamStatus::restart) break;
-      // The head misled the survey (a "////" or an encoding further on): what was written
-      // goes, and the book is surveyed whole and split again.
-      feed.reset();
-      splitter.reset();
-      sink->cancel();
-      sink.reset();
-      (void)fs_.remove_tree(partial_);
-      if (const std::error_code made = fs_.create_dirs(partial_))
-        return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), made));
-      if (survey_book(*book, survey, ec, in_.source_encoding, SurveyReach::whole) !=
-          StreamStatus::ok)
-        return fail_discarding(RunStatus::source_unreadable, unreadable());
-      result_.source_encoding = survey.encoding;
-    }
+      return &*feed;
+    };
+    StreamReport report;
+    const BookStatus read = read_book(book, fresh, &report);
     result_.bad_bytes = report.bad_bytes;
+    result_.first_bad_line = report.first_bad_line;
     result_.zero_bytes = report.zero_bytes;
-    if (streamed != StreamStatus::ok) sink->cancel();  // the hidden folder is ours again
-    switch (streamed) {
-      case StreamStatus::ok:
-        break;
-      case StreamStatus::unreadable:
-        return fail_discarding(RunStatus::source_unreadable, unreadable());
-      case StreamStatus::changed:
-      case StreamStatus::restart:  // not after a whole survey
-        return fail_discarding(RunStatus::source_changed, std::string(lit::kMsgSourceChanged));
+    if (restart_failed) {
+      sink->cancel();
+      return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), restart_failed));
+    }
+    if (read != BookStatus::ok) {
+      sink->cancel();  // the hidden folder is ours again
+      return fail_discarding(run_status(read), book.message);
     }
     const SplitOutcome outcome = splitter->finish();
     if (outcome.cancelled) sink->cancel();
@@ -238,6 +229,13 @@ class Run {
     // The previous tree goes last, with the window answering meanwhile: a tree of tens of
     // thousands of files takes seconds to delete.
     if (!old.empty()) (void)fs_.remove_tree(old, [this] { host_.let_events_run(); });
+  }
+
+  // The hidden folder the new tree is written into, made empty: one an earlier process of
+  // this id left, or the first stream of a book read again, goes first.
+  std::error_code fresh_partial() {
+    (void)fs_.remove_tree(partial_);
+    return fs_.create_dirs(partial_);
   }
 
   // Puts the finished hidden tree in the output folder's place. When a folder (or a link to
@@ -308,18 +306,20 @@ class Run {
     return std::string(lit::kMsgCannotWrite) + target + "\n" + error_text(ec);
   }
 
-  std::string unreadable() const {
-    return std::string(lit::kMsgSourceUnreadable) + cp936_path(in_.source);
-  }
-
   std::string shown_folder() const { return cp936_path(result_.output_folder); }
 
   static NativeString sep() { return NativeString(1, std::filesystem::path::preferred_separator); }
+
+  // Takes no line: the stream of a book whose hidden folder could not be made again.
+  struct Refused final : LineReceiver {
+    bool line(std::string_view, unsigned char, bool) override { return false; }
+  };
 
   const RunInputs& in_;
   RunHost& host_;
   FileSystem& fs_;
   RunResult result_;
+  Refused refused_;
   std::filesystem::path final_;    // the output folder, without its trailing separator
   std::filesystem::path partial_;  // the hidden folder the new tree is written into
   bool partial_made_ = false;
@@ -342,28 +342,20 @@ std::filesystem::path partial_folder_for(const std::filesystem::path& output_fol
   return work_folder(output_folder, kPartialTag, pid);
 }
 
-SourceCheck check_source(const std::filesystem::path& source, FileSystem& fs) {
-  switch (source.empty() ? FileKind::none : fs.kind(source)) {
-    case FileKind::none:
-      return {RunStatus::source_missing, std::string(lit::kMsgSourceMissing)};
-    case FileKind::regular:
-      return {};
-    case FileKind::folder:
-    case FileKind::other:
-      break;
+RunStatus run_status(BookStatus status) {
+  switch (status) {
+    case BookStatus::ok:
+      return RunStatus::done;
+    case BookStatus::missing:
+      return RunStatus::source_missing;
+    case BookStatus::not_regular:
+      return RunStatus::source_not_regular;
+    case BookStatus::unreadable:
+      return RunStatus::source_unreadable;
+    case BookStatus::changed:
+      return RunStatus::source_changed;
   }
-  return {RunStatus::source_not_regular,
-          std::string(lit::kMsgSourceNotRegular) + cp936_path(source)};
-}
-
-std::size_t line_of_offset(std::string_view text, std::uint64_t offset) {
-  const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(offset, text.size()));
-  std::size_t line = 1;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-      ++line;
-  }
-  return line;
+  return RunStatus::source_unreadable;
 }
 
 RunResult run_split(const RunInputs& in, RunHost& host) {

@@ -8,13 +8,20 @@
 #include <filesystem>
 #include <string>
 
+#include "encoding/source_encoding.hpp"
 #include "platform/fs.hpp"
-#include "source/encoding.hpp"
+#include "source/book.hpp"
 #include "split/host.hpp"
 #include "split/pieces.hpp"
-#include "split/resetdir.hpp"
 
 namespace filefg {
+
+// Whether the run waits a second before the new output tree takes the old one's place. The
+// values are the mode numbers the window and the command line have always used.
+enum class ResetMode {
+  create_at_once = 5,      // the command line
+  create_after_pause = 6,  // the window: a second's pause first, so the user sees it go
+};
 
 struct RunInputs {
   std::filesystem::path source;  // native path of the book
@@ -49,17 +56,13 @@ struct RunResult {
   std::size_t headings = 0;             // heading lines the marks took
   std::string message;                  // what the host was shown, code page 936; empty on
                                         // done and cancelled
-  // What the loader read: the book's encoding, its malformed bytes (each now U+FFFD) with
+  // What the reading met: the book's encoding, its malformed bytes (each now U+FFFD) with
   // the 1-based line of the first one (0: none), and its zero bytes.
   SourceEncoding source_encoding = SourceEncoding::utf8;
   std::size_t bad_bytes = 0;
   std::size_t first_bad_line = 0;
   std::size_t zero_bytes = 0;
 };
-
-// The 1-based line of text that holds byte `offset`: line breaks (CR LF, lone CR, lone LF)
-// before it, plus one.
-std::size_t line_of_offset(std::string_view text, std::uint64_t offset);
 
 // The output folder of a source: beside the source, in its own folder, named after the
 // source's file name less a final ".txt" (any case), followed by "分割数据" and the
@@ -71,13 +74,8 @@ std::filesystem::path output_folder_for(const std::filesystem::path& source);
 // removes one that a run killed part-way left behind.
 std::filesystem::path partial_folder_for(const std::filesystem::path& output_folder, long pid);
 
-// The first check of a run, also made by the preview and the suggestion: the source is a
-// regular file. done when it is; otherwise the status and the message the run shows.
-struct SourceCheck {
-  RunStatus status = RunStatus::done;
-  std::string message;
-};
-SourceCheck check_source(const std::filesystem::path& source, FileSystem& fs);
+// The run's status for a book that could not be opened or read (source/book.hpp).
+RunStatus run_status(BookStatus status);
 
 // Runs the split. Never throws.
 RunResult run_split(const RunInputs& in, RunHost& host);

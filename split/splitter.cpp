@@ -11,7 +11,7 @@
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
 #include "heading/numbering.hpp"
-#include "platform/fs.hpp"
+#include "encoding/paths.hpp"
 #include "split/names.hpp"
 #include "text/bytes.hpp"
 #include "text/literals.hpp"
@@ -404,58 +404,6 @@ void StreamSplitter::own_held() {
 }
 SplitOutcome StreamSplitter::finish() {
   return m_->finish();
-}
-
-namespace {
-
-// The pieces of a book held whole, collected from the stream and handed to a PieceSink
-// with their lines as views into the book.
-class CollectedPieces : public PieceStream {
- public:
-  CollectedPieces(std::span<const std::string_view> lines, PieceSink& sink)
-      : lines_(lines), sink_(sink) {}
-  WriteResult begin(const PieceHead& head) override {
-    piece_.preamble = head.preamble;
-    piece_.level = head.level;
-    piece_.folders = head.folders;
-    piece_.name = head.name;
-    piece_.first_line = head.first_line;
-    count_ = 0;
-    return {};
-  }
-  bool add(std::string_view, bool) override {
-    ++count_;
-    return true;
-  }
-  WriteResult end() override {
-    piece_.lines = lines_.subspan(piece_.first_line, count_);
-    return sink_.write(piece_);
-  }
-
- private:
-  std::span<const std::string_view> lines_;
-  PieceSink& sink_;
-  Piece piece_;
-  std::size_t count_ = 0;
-};
-
-}  // namespace
-
-SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
-                        PieceSink& sink, std::span<const unsigned char> heads) {
-  std::size_t preamble_end = static_cast<std::size_t>(-1);
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (find_plain(lines[i], "////")) {
-      preamble_end = i;
-      break;
-    }
-  if (heads.size() != lines.size()) heads = {};
-  CollectedPieces pieces(lines, sink);
-  StreamSplitter splitter(marks, host, pieces, lines.size(), preamble_end);
-  splitter.start();
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (!splitter.line(lines[i], heads.empty() ? -1 : heads[i], false)) break;
-  return splitter.finish();
 }
 
 }  // namespace filefg

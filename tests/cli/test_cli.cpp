@@ -12,8 +12,8 @@
 #include "cli_runner.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
-#include "platform/gb18030.hpp"
-#include "source/util_utf8.hpp"
+#include "encoding/engine_text.hpp"
+#include "encoding/engine_text.hpp"
 #include "worked_book.hpp"
 
 namespace filefg {

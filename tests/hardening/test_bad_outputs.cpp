@@ -20,6 +20,7 @@
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "run_inputs.hpp"
+#include "encoding/paths.hpp"
 #include "split/run.hpp"
 #include "worked_book.hpp"
 

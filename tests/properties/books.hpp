@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gbk.hpp"
-#include "platform/cp936.hpp"
+#include "encoding/cp936.hpp"
 
 namespace filefg::test {
 

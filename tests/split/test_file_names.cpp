@@ -9,6 +9,7 @@
 
 #include "gbk.hpp"
 #include "hosts.hpp"
+#include "encoding/paths.hpp"
 #include "platform/fs.hpp"
 #include "split/disk_sink.hpp"
 #include "split/file_names.hpp"
@@ -138,7 +139,7 @@ TEST(DiskSinkNames, NamesAreMadeFitAndBadComponentsRefused) {
     for (const auto& f : c.folders) p.folders.push_back(G(f));
     p.name = c.name.find('\0') == std::string::npos ? G(c.name) : c.name;  // ASCII kept whole
     p.lines = lines;
-    const WriteResult w = sink.write(p);
+    const WriteResult w = write_piece(sink, p);
     EXPECT_EQ(w.ok, !c.written.empty()) << w.error;
     const Tree tree = test::read_tree(dir.path());
     if (c.written.empty()) {
@@ -164,7 +165,7 @@ TEST(DiskSinkNames, ShortenedNamesKeepTheirNumberAndExtension) {
   for (const std::string& name :
        {std::string(300, 'n'), std::string(300, 'n') + "b", std::string(), std::string(".")}) {
     p.name = name;
-    ASSERT_TRUE(sink.write(p).ok);
+    ASSERT_TRUE(write_piece(sink, p).ok);
   }
   const Tree want = {
       {std::string(251, 'n') + ".txt", "x\r\n"},
@@ -179,14 +180,14 @@ TEST(DiskSinkNames, TargetsAreShownBelowTheShownRoot) {
   TempDir dir;
   const fs::path hidden = dir / ".out.partial-1/";
   fs::create_directories(hidden);
-  DiskSink sink(native_fs(), hidden, {}, dir / "out/");
+  DiskSink sink(native_fs(), hidden, dir / "out/");
   const std::string line = "x";
   const std::vector<std::string_view> lines = {line};
   Piece p;
   p.folders = {G("卷")};
   p.name = G("章");
   p.lines = lines;
-  const WriteResult w = sink.write(p);
+  const WriteResult w = write_piece(sink, p);
   ASSERT_TRUE(w.ok) << w.error;
   EXPECT_EQ(w.target, cp936_path(dir / "out/") + G("卷/章.txt"));
   EXPECT_EQ(test::read_bytes(hidden / "卷" / "章.txt"), "x\r\n");
@@ -221,7 +222,7 @@ TEST(DiskSinkText, BothEncodingsWholeAndStreamed) {
       TempDir dir;
       const fs::path root = dir / "out/";
       fs::create_directories(root);
-      DiskSink sink(native_fs(), root, {}, {}, encoding);
+      DiskSink sink(native_fs(), root, {}, encoding);
       if (streamed) {
         PieceHead h;
         h.name = "p";
@@ -232,7 +233,7 @@ TEST(DiskSinkText, BothEncodingsWholeAndStreamed) {
         Piece p;
         p.name = "p";
         p.lines = lines;
-        ASSERT_TRUE(sink.write(p).ok);
+        ASSERT_TRUE(write_piece(sink, p).ok);
       }
       const std::string got = test::read_bytes(root / "p.txt");
       EXPECT_TRUE(got == (encoding == OutputEncoding::gbk ? gbk : utf8));

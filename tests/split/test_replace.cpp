@@ -13,6 +13,7 @@
 
 #include "gbk.hpp"
 #include "hosts.hpp"
+#include "encoding/paths.hpp"
 #include "platform/fs.hpp"
 #include "run_inputs.hpp"
 #include "split/run.hpp"

@@ -14,8 +14,8 @@
 #include "faulty_fs.hpp"
 #include "hosts.hpp"
 #include "platform/fs.hpp"
-#include "platform/gb18030.hpp"
-#include "source/util_utf8.hpp"
+#include "encoding/engine_text.hpp"
+#include "encoding/engine_text.hpp"
 #include "split/run.hpp"
 #include "worked_book.hpp"
 

@@ -16,9 +16,9 @@
 #include "faulty_fs.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
+#include "encoding/paths.hpp"
 #include "platform/fs.hpp"
 #include "run_inputs.hpp"
-#include "split/resetdir.hpp"
 #include "split/run.hpp"
 #include "text/literals.hpp"
 #include "worked_book.hpp"
@@ -414,62 +414,6 @@ TEST(OutputFolder, ALongBookNameIsShortenedToFit) {
   EXPECT_EQ(hidden.substr(hidden.size() - 14), ".partial-12345");
 }
 
-TEST(Resetdir, DeletesAndCreatesTheSameFolderWithOrWithoutSeparator) {
-  for (bool trailing : {false, true}) {
-    for (ResetMode mode : {ResetMode::create_at_once, ResetMode::create_after_pause}) {
-      TempDir dir;
-      const auto f = dir / "out";
-      std::filesystem::create_directories(f / "sub");
-      test::write_bytes(f / "sub" / "x.txt", "x");
-      RecordingHost host;
-      resetdir(trailing ? std::filesystem::path(f.string() + "/") : f, mode, &host, native_fs());
-      EXPECT_TRUE(std::filesystem::is_directory(f));
-      EXPECT_TRUE(std::filesystem::is_empty(f));
-      const bool paused = mode == ResetMode::create_after_pause;
-      EXPECT_EQ(host.pauses.size(), paused ? 1u : 0u);
-      if (paused) {
-        EXPECT_EQ(host.pauses.at(0), std::chrono::milliseconds(1000));
-      }
-    }
-  }
-}
-
-TEST(Resetdir, MissingFolderIsOnlyCreated) {
-  TempDir dir;
-  RecordingHost host;
-  resetdir(dir / "a" / "b", ResetMode::create_after_pause, &host, native_fs());
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
-  EXPECT_EQ(host.pauses.size(), 1u);
-}
-
-TEST(Resetdir, OtherModesLeaveTheFolderDeleted) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "out");
-  resetdir(dir / "out", ResetMode::remove_only, nullptr, native_fs());
-  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
-}
-
-TEST(Resetdir, ASymbolicLinkIsRemovedNotFollowed) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "target");
-  test::write_bytes(dir / "target" / "canary.txt", "alive");
-  std::filesystem::create_directory_symlink(dir / "target", dir / "out");
-  RecordingHost host;
-  resetdir(std::filesystem::path((dir / "out").string() + "/"), ResetMode::create_at_once, &host,
-           native_fs());
-  EXPECT_EQ(test::read_bytes(dir / "target" / "canary.txt"), "alive");
-  EXPECT_FALSE(std::filesystem::is_symlink(dir / "out"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "out"));
-}
-
-}  // namespace
-}  // namespace filefg
-
-namespace filefg {
-namespace {
-
-// The book changes once the first pass is over (the progress panel appears between the
-// passes): the run ends with its message and the previous output stays as it was.
 TEST(Run, ABookChangedBetweenThePassesLeavesThePreviousOutput) {
   struct ChangingHost : RecordingHost {
     std::filesystem::path book;

@@ -9,12 +9,12 @@
 #include "gbk.hpp"
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
-#include "heading/suggest.hpp"
+#include "plan/suggest.hpp"
 #include "hosts.hpp"
-#include "platform/cp936.hpp"
+#include "encoding/cp936.hpp"
 #include "split/preview.hpp"
 #include "split/splitter.hpp"
-#include "split/suggest_book.hpp"
+#include "plan/suggest_book.hpp"
 #include "text/bytes.hpp"
 
 namespace filefg {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "pieces.hpp"
 #include "split/host.hpp"
-#include "split/pieces.hpp"
 
 namespace filefg::test {
 
