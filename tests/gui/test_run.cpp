@@ -747,6 +747,12 @@ class HostTest : public QObject {
     QTest::newRow("cut between ASCII bytes")
         << QByteArray(1000, 'x')
         << QStringLiteral("7:") + QString(200, QLatin1Char('x')) + QStringLiteral("...");
+    // A four-byte character (U+00A0 in its GB18030 form) that the limit would cut after its
+    // second byte is left out whole, not shown as two halves that read as other text.
+    const QByteArray nbsp = QByteArray::fromStdString(G("\u00A0"));
+    QTest::newRow("cut inside a four-byte character")
+        << (QByteArray(198, 'x') + nbsp + QByteArray(10, 'y'))
+        << QStringLiteral("7:") + QString(198, QLatin1Char('x')) + QStringLiteral("...");
   }
   void progressLineText() {
     QFETCH(QByteArray, line);
