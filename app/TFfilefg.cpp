@@ -3,8 +3,8 @@
 #include "app/TFfilefg.hpp"
 
 #include "app/preview_dialog.hpp"
-#include "split/preview.hpp"
 #include "plan/suggest_book.hpp"
+#include "split/preview.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "cli/terminal.hpp"
+#include "encoding/cp936.hpp"
+#include "encoding/engine_text.hpp"
 #include "encoding/paths.hpp"
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
-#include "encoding/cp936.hpp"
-#include "encoding/engine_text.hpp"
+#include "plan/mark_hits.hpp"
+#include "plan/suggest_book.hpp"
 #include "platform/fs.hpp"
 #include "source/book.hpp"
 #include "split/preview.hpp"
-#include "plan/mark_hits.hpp"
-#include "plan/suggest_book.hpp"
 #include "text/bytes.hpp"
 #include "text/lines.hpp"
 

@@ -24,9 +24,9 @@
 #include "cli/find_marks.hpp"
 #include "cli/terminal.hpp"
 #include "encoding/cp936.hpp"
+#include "encoding/engine_text.hpp"
 #include "platform/fs.hpp"
 #include "platform/shell.hpp"
-#include "encoding/engine_text.hpp"
 #include "split/run.hpp"
 
 namespace {

@@ -91,10 +91,8 @@ std::size_t SourceDecoder::convert(const char* p, std::size_t n, bool final, std
         encoding_ == SourceEncoding::big5
             ? stretch::decode_in_parts(b, e, final, out, scratch_.get(), counts_, stretch::big5)
         : encoding_ == SourceEncoding::utf16le
-            ? stretch::decode_in_parts(b, e, final, out, scratch_.get(), counts_,
-                                       stretch::utf16le)
-            : stretch::decode_in_parts(b, e, final, out, scratch_.get(), counts_,
-                                       stretch::utf16be);
+            ? stretch::decode_in_parts(b, e, final, out, scratch_.get(), counts_, stretch::utf16le)
+            : stretch::decode_in_parts(b, e, final, out, scratch_.get(), counts_, stretch::utf16be);
     if (counts_.bad > bad_before) note_bad(counts_.first_bad_at, start);
     return done(taken);
   }

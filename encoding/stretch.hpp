@@ -67,10 +67,10 @@ inline std::size_t copy_ascii16(const unsigned char* r, const unsigned char* e, 
 
 unsigned char* big5(const unsigned char*& rp, const unsigned char* stop, const unsigned char* e,
                     bool final, unsigned char* w, Stretch& st);
-unsigned char* utf16le(const unsigned char*& rp, const unsigned char* stop,
-                       const unsigned char* e, bool final, unsigned char* w, Stretch& st);
-unsigned char* utf16be(const unsigned char*& rp, const unsigned char* stop,
-                       const unsigned char* e, bool final, unsigned char* w, Stretch& st);
+unsigned char* utf16le(const unsigned char*& rp, const unsigned char* stop, const unsigned char* e,
+                       bool final, unsigned char* w, Stretch& st);
+unsigned char* utf16be(const unsigned char*& rp, const unsigned char* stop, const unsigned char* e,
+                       bool final, unsigned char* w, Stretch& st);
 
 // Big5 and UTF-16 are decoded a part at a time into `scratch` (kPartRoom bytes: four for
 // each byte read, and the slack of the 16-byte and four-byte stores), then appended, so the

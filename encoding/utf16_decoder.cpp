@@ -36,8 +36,8 @@ inline bool put_ascii8(const unsigned char* r, unsigned char* w) {
 }
 
 template <bool Le>
-unsigned char* utf16(const unsigned char*& rp, const unsigned char* stop,
-                             const unsigned char* e, bool final, unsigned char* w, Stretch& st) {
+unsigned char* utf16(const unsigned char*& rp, const unsigned char* stop, const unsigned char* e,
+                     bool final, unsigned char* w, Stretch& st) {
   const std::uint32_t* forms = engine_bmp_forms();
   const std::uint32_t bad_form = forms[kReplacementChar];
   const unsigned char* r = rp;
@@ -105,12 +105,12 @@ unsigned char* utf16(const unsigned char*& rp, const unsigned char* stop,
 
 }  // namespace
 
-unsigned char* utf16le(const unsigned char*& rp, const unsigned char* stop,
-                       const unsigned char* e, bool final, unsigned char* w, Stretch& st) {
+unsigned char* utf16le(const unsigned char*& rp, const unsigned char* stop, const unsigned char* e,
+                       bool final, unsigned char* w, Stretch& st) {
   return utf16<true>(rp, stop, e, final, w, st);
 }
-unsigned char* utf16be(const unsigned char*& rp, const unsigned char* stop,
-                       const unsigned char* e, bool final, unsigned char* w, Stretch& st) {
+unsigned char* utf16be(const unsigned char*& rp, const unsigned char* stop, const unsigned char* e,
+                       bool final, unsigned char* w, Stretch& st) {
   return utf16<false>(rp, stop, e, final, w, st);
 }
 

@@ -92,11 +92,11 @@ inline void append_utf8(std::string& out, char32_t cp) {
   out.append(reinterpret_cast<const char*>(b), encode_utf8(cp, b));
 }
 
-// The quick UTF-8 test over buf[0..len) (no bytes at all for a length of 0 or less): the lead bytes C0..DF, E0..EF and F0..F4 ask for
-// one, two and three bytes after them whose top two bits are 10; 80..BF and F5..FF never
-// begin a character; a sequence cut off by the end of the buffer ends the test with yes. It
-// is looser than the decoder (overlong forms and encoded surrogates pass), so a block it
-// accepts needs no character-by-character look unless the decoder is to count them.
+// The quick UTF-8 test over buf[0..len) (no bytes at all for a length of 0 or less): the lead bytes
+// C0..DF, E0..EF and F0..F4 ask for one, two and three bytes after them whose top two bits are
+// 10; 80..BF and F5..FF never begin a character; a sequence cut off by the end of the buffer ends
+// the test with yes. It is looser than the decoder (overlong forms and encoded surrogates pass), so
+// a block it accepts needs no character-by-character look unless the decoder is to count them.
 bool isutf8(const char* buf, std::int64_t len) noexcept;
 
 }  // namespace filefg

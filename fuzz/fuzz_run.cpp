@@ -28,9 +28,9 @@
 #include "fuzz_split.hpp"
 #include "platform/fs.hpp"
 #include "reference.hpp"
-#include "whole_book.hpp"
 #include "split/host.hpp"
 #include "split/run.hpp"
+#include "whole_book.hpp"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@ namespace filefg {
 
 enum class BookStatus {
   ok,
-  missing,      // "源文件不存在，请先选择源文件!": nothing at the path (or an empty path)
+  missing,  // "源文件不存在，请先选择源文件!": nothing at the path (or an empty path)
   not_regular,  // "源文件不是普通文件：" and the path: a folder, device, FIFO or socket
   unreadable,   // "无法读取源文件：" and the path
   changed,      // "源文件在处理中被修改": the book changed while it was being read

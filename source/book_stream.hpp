@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/fs.hpp"
 #include "encoding/detector.hpp"
+#include "platform/fs.hpp"
 
 namespace filefg {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "encoding/paths.hpp"
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
 #include "heading/numbering.hpp"
-#include "encoding/paths.hpp"
 #include "split/names.hpp"
 #include "text/bytes.hpp"
 #include "text/literals.hpp"

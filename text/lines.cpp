@@ -100,7 +100,8 @@ void split(const char* p, const char* const end, std::vector<std::string_view>& 
 
 }  // namespace
 
-std::vector<std::string_view> split_lines(std::string_view text, std::vector<unsigned char>* heads) {
+std::vector<std::string_view> split_lines(std::string_view text,
+                                          std::vector<unsigned char>* heads) {
   if (heads) heads->clear();
   std::vector<std::string_view> lines;
   if (text.empty()) return lines;

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "cli_runner.hpp"
+#include "encoding/engine_text.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
-#include "encoding/engine_text.hpp"
-#include "encoding/engine_text.hpp"
 #include "worked_book.hpp"
 
 namespace filefg {
@@ -90,7 +89,9 @@ TEST(Cli, OutputEncodings) {
   const std::string heading =
       "VOLUME I Fa\xC3\xA7"
       "ade \xF0\x9F\x98\x80 \xC3\x89ve";
-  const std::string body = "Il \xC3\xA9tait? \xF0\xA0\x80\x80\xC2\xA0" "fin";
+  const std::string body =
+      "Il \xC3\xA9tait? \xF0\xA0\x80\x80\xC2\xA0"
+      "fin";
   const std::string book = "Les Mis\n////\n" + heading + "\n" + body + "\n";
   const std::string name =
       "VOLUME I Fa\xC3\xA7"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "gbk.hpp"
 #include "encoding/cp936.hpp"
-#include "encoding/engine_text.hpp"
 #include "encoding/decoder.hpp"
+#include "encoding/engine_text.hpp"
 #include "encoding/tables.hpp"
-#include "whole_book.hpp"
 #include "encoding/utf8.hpp"
+#include "gbk.hpp"
+#include "whole_book.hpp"
 
 namespace filefg {
 namespace {
@@ -392,9 +392,9 @@ std::vector<Piece> big5_pieces() {
       {"\x80", enc(kReplacementChar), 1},
       {"\xA4\n", enc(kReplacementChar) + "\n", 1},      // a lead byte without a trail byte
       {"\xA4\x7F", enc(kReplacementChar) + "\x7F", 1},  // 7F is no trail byte
-      pair(0xA4, 0xA4),                         // 中
-      pair(0xA4, 0x40),                         // 一, an ASCII-range trail byte
-      pair(0xB8, 0x60),                         // 節
+      pair(0xA4, 0xA4),                                 // 中
+      pair(0xA4, 0x40),                                 // 一, an ASCII-range trail byte
+      pair(0xB8, 0x60),                                 // 節
       {kTraditionalBig5, utf8_to_engine("第一回 宴桃園豪傑三結義\n話說天下大勢，分久必合。\n")},
   };
   // A pair whose character takes a four-byte form, or one byte, in the engine's text, when
@@ -457,7 +457,8 @@ TEST(Decoder, FastRunsMeetEveryOtherCharacter) {
     // About 70 KB: more than four of the decoder's parts.
     while (bytes.size() < 70000) {
       const Piece& p = c.pieces[rng() % c.pieces.size()];
-      if (p.bad > 0 && first_bad == none) first_bad = want.size() + p.text.find(enc(kReplacementChar));
+      if (p.bad > 0 && first_bad == none)
+        first_bad = want.size() + p.text.find(enc(kReplacementChar));
       bytes += p.bytes;
       want += p.text;
       bad += p.bad;

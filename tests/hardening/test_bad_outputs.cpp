@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "cli_runner.hpp"
+#include "encoding/paths.hpp"
 #include "faults.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "run_inputs.hpp"
-#include "encoding/paths.hpp"
 #include "split/run.hpp"
 #include "worked_book.hpp"
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "cli_runner.hpp"
+#include "encoding/cp936.hpp"
+#include "encoding/paths.hpp"
 #include "faults.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
-#include "encoding/cp936.hpp"
 #include "run_inputs.hpp"
-#include "encoding/paths.hpp"
 #include "split/run.hpp"
 #include "worked_book.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gbk.hpp"
 #include "encoding/cp936.hpp"
+#include "gbk.hpp"
 
 namespace filefg::test {
 

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "books.hpp"
+#include "encoding/cp936.hpp"
+#include "encoding/detector.hpp"
+#include "encoding/engine_text.hpp"
 #include "faulty_fs.hpp"
 #include "hosts.hpp"
-#include "encoding/cp936.hpp"
 #include "platform/fs.hpp"
 #include "run_inputs.hpp"
-#include "encoding/detector.hpp"
 #include "source/book.hpp"
-#include "whole_book.hpp"
-#include "encoding/engine_text.hpp"
 #include "split/run.hpp"
+#include "whole_book.hpp"
 
 namespace filefg {
 namespace {

@@ -18,8 +18,8 @@
 #include "platform/fs.hpp"
 #include "source/book.hpp"
 #include "source/book_stream.hpp"
-#include "whole_book.hpp"
 #include "text/lines.hpp"
+#include "whole_book.hpp"
 
 namespace filefg {
 namespace {
@@ -157,8 +157,7 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
     const DecodedBook book = decode_book(c.book, c.as);
     std::string whole = book.text;
     std::vector<unsigned char> want_heads;
-    const std::vector<std::string_view> want =
-        split_lines(whole, &want_heads);
+    const std::vector<std::string_view> want = split_lines(whole, &want_heads);
     std::size_t want_mark = BookSurvey::npos;
     for (std::size_t i = 0; i < want.size() && want_mark == BookSurvey::npos; ++i)
       if (want[i].find("////") != std::string_view::npos) want_mark = i;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "encoding/paths.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
-#include "encoding/paths.hpp"
 #include "platform/fs.hpp"
 #include "split/disk_sink.hpp"
 #include "split/file_names.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "encoding/cp936.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
-#include "encoding/cp936.hpp"
 #include "split/preview.hpp"
 #include "split/run.hpp"
 #include "worked_book.hpp"

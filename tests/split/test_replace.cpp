@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "encoding/paths.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
-#include "encoding/paths.hpp"
 #include "platform/fs.hpp"
 #include "run_inputs.hpp"
 #include "split/run.hpp"

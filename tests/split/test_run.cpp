@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "encoding/paths.hpp"
 #include "faulty_fs.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
-#include "encoding/paths.hpp"
 #include "platform/fs.hpp"
 #include "run_inputs.hpp"
 #include "split/run.hpp"

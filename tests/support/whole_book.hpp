@@ -14,7 +14,7 @@ namespace filefg {
 
 // A book read into the engine's text, and what the reading met.
 struct DecodedBook {
-  std::string text;  // the engine's text: every character kept
+  std::string text;                                // the engine's text: every character kept
   SourceEncoding encoding = SourceEncoding::utf8;  // the encoding it was read in
   std::size_t bad_bytes = 0;                       // malformed bytes, each now U+FFFD
   std::size_t zero_bytes = 0;                      // zero bytes, kept in the text
