@@ -37,43 +37,14 @@ std::string shell_quote(std::string_view utf8) {
   return out + "'";
 }
 
-// A JSON string of a code page 936 text, in UTF-8.
-std::string json_string(std::string_view cp936) {
-  const std::string utf8 = shown_utf8(cp936);
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+// A JSON string of a text in the engine's text.
+std::string json_text(std::string_view engine) {
+  return json_string(shown_utf8(engine));
 }
 
 std::string marks_json(const Suggestion& s) {
-  return "{\"mark1\": " + json_string(s.mark1) + ", \"mark2\": " + json_string(s.mark2) +
-         ", \"mark3\": " + json_string(s.mark3) +
+  return "{\"mark1\": " + json_text(s.mark1) + ", \"mark2\": " + json_text(s.mark2) +
+         ", \"mark3\": " + json_text(s.mark3) +
          ", \"match_case\": " + (s.match_case ? "true" : "false");
 }
 
@@ -112,10 +83,10 @@ int print_suggestion(const std::filesystem::path& source, SourceEncoding encodin
       for (std::size_t k = 0; k < s.levels.size(); ++k) {
         const SuggestedLevel& l = s.levels[k];
         out += std::string(k ? "," : "") + "\n    {\"mark\": " + std::to_string(l.slot) +
-               ", \"pattern\": " + json_string(l.mark) + ", \"count\": " + std::to_string(l.count) +
+               ", \"pattern\": " + json_text(l.mark) + ", \"count\": " + std::to_string(l.count) +
                ", \"examples\": [";
         for (std::size_t e = 0; e < l.examples.size(); ++e)
-          out += (e ? ", " : "") + json_string(l.examples[e]);
+          out += (e ? ", " : "") + json_text(l.examples[e]);
         out += "]}";
       }
       out += "\n  ],\n  \"alternatives\": [";
@@ -166,7 +137,7 @@ int print_list(const RunInputs& in, bool numbering, bool json) {
   }
   std::size_t lines = 0;
   if (json) {
-    std::string out = "{\n  \"output_folder\": " + json_string(cp936_path(r.output_folder)) +
+    std::string out = "{\n  \"output_folder\": " + json_string(utf8_path(r.output_folder)) +
                       ",\n  \"book_lines\": " + std::to_string(r.book_lines) + ",\n  \"pieces\": [";
     for (std::size_t k = 0; k < r.pieces.size(); ++k) {
       const PreviewPiece& p = r.pieces[k];
@@ -174,8 +145,8 @@ int print_list(const RunInputs& in, bool numbering, bool json) {
       out += std::string(k ? "," : "") + "\n    {\"preamble\": " + (p.preamble ? "true" : "false") +
              ", \"level\": " + std::to_string(p.level) +
              ", \"first_line\": " + std::to_string(p.first_line) +
-             ", \"lines\": " + std::to_string(p.line_count) + ", \"path\": " + json_string(p.path) +
-             ", \"first_text\": " + json_string(std::string(trim(p.first_text))) + "}";
+             ", \"lines\": " + std::to_string(p.line_count) + ", \"path\": " + json_text(p.path) +
+             ", \"first_text\": " + json_text(std::string(trim(p.first_text))) + "}";
     }
     out += std::string(r.pieces.empty() ? "" : "\n  ") + "]\n}\n";
     std::fputs(out.c_str(), stdout);

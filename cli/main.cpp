@@ -18,8 +18,11 @@
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
+
+#include <atomic>
 
 #include "cli/find_marks.hpp"
 #include "cli/terminal.hpp"
@@ -64,6 +67,50 @@ constexpr const char* kHelp =
     "在正文前加一行 //// ，它前面的内容单独存为一个文件。\n"
     "退出码：0 成功；1 处理失败（信息见标准错误）；2 参数错误。\n";
 
+// The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP; on Windows a Ctrl-C,
+// Ctrl-Break or the console closing), 0 while none has. The run stops at its next line as
+// the window's cancel stops it: the previous output stays, the hidden folder goes.
+std::atomic<int> g_stop{0};
+
+#ifdef _WIN32
+std::atomic<bool> g_run_over{false};
+
+BOOL WINAPI on_console_event(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      g_stop = 2;  // as SIGINT
+      return TRUE;
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_stop = 15;  // as SIGTERM
+      // The console is going: the process ends when this returns, so the run is given the
+      // few seconds Windows allows to put things back.
+      for (int i = 0; i < 450 && !g_run_over; ++i) Sleep(10);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void catch_stop_signals() {
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+#else
+extern "C" void on_stop_signal(int sig) {
+  g_stop = sig;  // the handler was reset: a second signal ends the program at once
+}
+
+void catch_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+#endif
+
 // Large books get a progress bar; small ones finish before it would be seen.
 constexpr std::uintmax_t kProgressMinBytes = 8u << 20;
 
@@ -96,6 +143,7 @@ class CliHost : public filefg::RunHost {
           stderr, "filefg: %s\n",
           filefg::cli::escape_controls("无法打开文件夹：" + filefg::utf8_path(folder)).c_str());
   }
+  bool cancel_requested() override { return g_stop != 0; }
   void finish() { bar_.finish(); }
 
  private:
@@ -248,8 +296,17 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const bool big = std::filesystem::file_size(in.source, ec) >= kProgressMinBytes && !ec;
   CliHost host(numbering, open, !quiet && big && isatty(fileno(stderr)));
+  catch_stop_signals();
   const filefg::RunResult r = filefg::run_split(in, host);
+#ifdef _WIN32
+  g_run_over = true;
+#endif
   host.finish();
+  if (r.status == filefg::RunStatus::cancelled) {
+    const int sig = g_stop.load();
+    std::fprintf(stderr, "filefg: 已取消，原来的输出保持不变\n");
+    return 128 + (sig ? sig : 2);
+  }
   if (r.bad_bytes > 0 && r.first_bad_line > 0)
     std::fprintf(stderr,
                  "filefg: 警告：源文件有 %zu 个无效字节，已各换成 U+FFFD（第一个在第 %zu 行）\n",

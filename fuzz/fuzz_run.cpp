@@ -162,7 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   in.fs = &rfs;
   const filefg::RunResult r = filefg::run_split(in, host);
   const fs::path out = filefg::output_folder_for(source);
-  const fs::path partial = filefg::partial_folder_for(out, ::getpid());
+  // The run's hidden folder: the first write's, "<prefix>partial-" and the run's suffix.
+  const std::string prefix = filefg::hidden_prefix_for(out).native() + "partial-";
+  fs::path partial;
+  if (!rfs.writes.empty()) {
+    const std::string& first = rfs.writes.front().first.native();
+    if (first.compare(0, prefix.size(), prefix) != 0)
+      fail("written outside the run's hidden folder: " + first);
+    partial = fs::path(first.substr(0, first.find('/', prefix.size())));
+  }
 
   // Containment: nothing but the book and the output tree below the test folder, and no
   // symbolic link anywhere.

@@ -36,9 +36,11 @@ std::filesystem::path path_from_utf8(std::string_view utf8);
 // What a path names, a symbolic link followed.
 enum class FileKind { none, regular, folder, other };
 
-// This process's id, and whether a process of that id is running now.
+// This process's id.
 long current_process_id();
-bool process_running(long pid);
+
+// The real path of p: every link followed, "." and ".." gone; empty when p does not exist.
+std::filesystem::path real_path(const std::filesystem::path& p);
 
 // What a file is at one moment: enough to tell that it was changed in between.
 struct FileStamp {
@@ -58,6 +60,40 @@ class InFile {
                               std::error_code& ec) = 0;
   // The file as it is now.
   virtual FileStamp stamp(std::error_code& ec) = 0;
+};
+
+// A run's own hidden folder, held. It is made by this process alone, exclusively, with a
+// name no other run can pick (the caller's prefix, "partial-" and a suffix of this process's
+// id, the time and random bytes; a name that is already there is never taken, another is
+// tried), and a lock file beside it (the prefix, "lock-" and the same suffix) tells every
+// other run, in any process, container or machine sharing the folder, that the hold is
+// alive. While the hold lives, create_dirs, write_file, append_file and remove_tree of paths
+// below the folder go from the folder's own handle one component at a time and never
+// through a link, so nothing can be written outside it whatever someone puts in its place,
+// and files below it are only ever created where none is. Dropping the hold removes and
+// releases its lock; the folder itself must be gone or renamed by then.
+class FolderHold {
+ public:
+  virtual ~FolderHold() = default;
+  // The hidden folder.
+  virtual const std::filesystem::path& path() const = 0;
+  // The name beside it with another tag and the same suffix (the tag "old-": where a run
+  // puts the previous tree aside), which the same lock covers.
+  virtual std::filesystem::path beside(std::string_view tag) const = 0;
+  // Whether the entry at path() is still the folder that was made, not something put in
+  // its place.
+  virtual bool intact() = 0;
+  // After the folder's tree has taken another name (`now`): that name is the one held.
+  virtual void moved_to(const std::filesystem::path& now) = 0;
+};
+
+// What runs left behind that no live run holds: their hidden folders (a new tree being
+// written, or a previous tree put aside), each claimed with its run's lock, so that no
+// other run takes it meanwhile. Dropping the claim removes the lock.
+struct Leftover {
+  std::filesystem::path path;
+  bool aside = false;           // a previous tree put aside ("old-"), not a new one
+  std::shared_ptr<void> claim;  // the lock, shared by the folders of one run
 };
 
 class FileSystem {
@@ -88,8 +124,9 @@ class FileSystem {
   virtual std::string read_file(const std::filesystem::path& p, std::error_code& ec);
 
   // Deletes a folder with everything in it. A symbolic link is removed itself, never
-  // followed. Failures are returned, never thrown. `tick`, when given, is called every few
-  // dozen entries, so a caller can keep a window answering while a large tree goes.
+  // followed, at any depth; a read-only folder of the user's is made writable as it goes.
+  // Failures are returned, never thrown. `tick`, when given, is called every few dozen
+  // entries, so a caller can keep a window answering while a large tree goes.
   virtual std::error_code remove_tree(const std::filesystem::path& p,
                                       const std::function<void()>& tick = {});
 
@@ -105,6 +142,18 @@ class FileSystem {
   // The names of the entries of a folder (not their paths), in no particular order.
   virtual std::vector<std::filesystem::path> list_folder(const std::filesystem::path& p,
                                                          std::error_code& ec);
+
+  // Makes and holds a new hidden folder in `parent` (see FolderHold); null with ec set on
+  // failure.
+  virtual std::unique_ptr<FolderHold> hold_new_folder(const std::filesystem::path& parent,
+                                                      const std::filesystem::path& prefix,
+                                                      std::error_code& ec);
+
+  // The hidden folders in `parent` named `prefix` and a tag ("partial-" or "old-") that no
+  // live run holds, claimed (see Leftover). A folder of that form with no lock beside it
+  // was left by a version of the program that made none, and is claimed as well.
+  virtual std::vector<Leftover> claim_leftovers(const std::filesystem::path& parent,
+                                                const std::filesystem::path& prefix);
 };
 
 // The real file system.

@@ -63,38 +63,25 @@ FolderParts parts_of(const std::filesystem::path& output_folder) {
   return {s.substr(0, at), s.substr(at)};
 }
 
-// Room kept after the hidden folders' common beginning for ".partial-" or ".old-" and a
-// process id, so that both forms of one output folder begin alike and fit.
-constexpr std::size_t kWorkTail = 32;
+// Room kept after the hidden folders' common beginning for a tag ("partial-", "old-",
+// "lock-") and a suffix of their run's own (a process id, the time and random bytes), so
+// that every form of one output folder's hidden names begins alike and fits.
+constexpr std::size_t kWorkTail = 56;
 
-// ".<name>": how the hidden folders of an output folder begin.
+// ".<name>.": how the hidden names of an output folder begin.
 NativeString work_prefix(const FolderParts& p) {
   NativeString name = p.name;
-  fit_name(name, 1 + kWorkTail);
-  return ascii_native(".") + name;
+  fit_name(name, 2 + kWorkTail);
+  return ascii_native(".") + name + ascii_native(".");
 }
 
-std::filesystem::path work_folder(const std::filesystem::path& output_folder, std::string_view tag,
-                                  long pid) {
-  const FolderParts p = parts_of(output_folder);
-  return std::filesystem::path(p.dir + work_prefix(p) + ascii_native(tag) +
-                               ascii_native(std::to_string(pid)));
-}
-
-constexpr std::string_view kPartialTag = ".partial-";
-constexpr std::string_view kOldTag = ".old-";
-
-// The process id in a hidden folder's name "<prefix><tag><digits>", or nothing.
-std::optional<long> work_pid(const NativeString& name, const NativeString& prefix,
-                             std::string_view tag) {
-  const NativeString head = prefix + ascii_native(tag);
-  if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return {};
-  long pid = 0;
-  for (std::size_t i = head.size(); i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9' || pid > 99999999) return {};
-    pid = pid * 10 + (name[i] - '0');
-  }
-  return pid;
+// Whether `inner` is `outer` or lies below it (both real paths).
+bool lies_within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  if (outer.empty() || inner.empty()) return false;
+  const NativeString& i = inner.native();
+  const NativeString& o = outer.native();
+  if (i.size() < o.size() || i.compare(0, o.size(), o) != 0) return false;
+  return i.size() == o.size() || is_separator(i[o.size()]) || is_separator(o.back());
 }
 
 class Run {
@@ -141,13 +128,21 @@ class Run {
 
     const FolderParts parts = parts_of(result_.output_folder);
     final_ = std::filesystem::path(parts.dir + parts.name);
+    // A book that lies inside its own output (its real path, through any link) would be
+    // deleted with the old tree: it is refused before anything is touched.
+    if (const std::filesystem::path real = real_path(in_.source);
+        lies_within(real, real_path(final_)) || inside_hidden(real, parts))
+      return fail(RunStatus::source_inside_output,
+                  std::string(lit::kMsgSourceInsideOutput) + cp936_path(in_.source));
     remove_leftovers(parts);
 
-    const long pid = current_process_id();
-    partial_ = work_folder(result_.output_folder, kPartialTag, pid);
+    std::error_code made;
+    hold_ = fs_.hold_new_folder(
+        parts.dir.empty() ? std::filesystem::path(".") : std::filesystem::path(parts.dir),
+        std::filesystem::path(work_prefix(parts)), made);
+    if (!hold_) return fail(RunStatus::write_failed, cannot_write(shown_folder(), made));
+    partial_ = hold_->path();
     partial_made_ = true;
-    if (const std::error_code made = fresh_partial())
-      return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), made));
 
     // The second pass: the lines go to the heading state machine as they are read, and
     // each piece to its file as soon as its name is final. The pieces keep every byte of
@@ -167,7 +162,7 @@ class Run {
         splitter.reset();
         sink->cancel();
         sink.reset();
-        restart_failed = fresh_partial();
+        restart_failed = emptied_partial();
       }
       result_.source_encoding = survey.encoding;
       sink.emplace(fs_, std::filesystem::path(partial_.native() + sep()), result_.output_folder,
@@ -220,64 +215,86 @@ class Run {
     if (host_.cancel_requested()) return cancel();
 
     std::filesystem::path old;  // where the previous tree lies once the new one is in place
-    if (const std::error_code ec = swap_in(pid, old))
+    if (const std::error_code ec = swap_in(old))
       return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), ec));
     partial_made_ = false;
 
     host_.hide_progress();
     host_.open_folder(result_.output_folder);
     // The previous tree goes last, with the window answering meanwhile: a tree of tens of
-    // thousands of files takes seconds to delete.
-    if (!old.empty()) (void)fs_.remove_tree(old, [this] { host_.let_events_run(); });
+    // thousands of files takes seconds to delete. One that cannot be removed is told, with
+    // where it lies: nothing is left behind unsaid.
+    if (!old.empty()) {
+      if (const std::error_code ec = fs_.remove_tree(old, [this] { host_.let_events_run(); })) {
+        result_.old_tree_left = old;
+        host_.message(std::string(lit::kMsgOldTreeLeft) + cp936_path(old) + "\n" + error_text(ec));
+      }
+    }
+    hold_.reset();
   }
 
-  // The hidden folder the new tree is written into, made empty: one an earlier process of
-  // this id left, or the first stream of a book read again, goes first.
-  std::error_code fresh_partial() {
-    (void)fs_.remove_tree(partial_);
-    return fs_.create_dirs(partial_);
+  // The hidden folder emptied for a book read again, its hold kept.
+  std::error_code emptied_partial() {
+    std::error_code ec;
+    for (const std::filesystem::path& name : fs_.list_folder(partial_, ec))
+      if (const std::error_code r = fs_.remove_tree(partial_ / name)) return r;
+    return ec;
   }
 
-  // Puts the finished hidden tree in the output folder's place. When a folder (or a link to
-  // one) is there, the two trade places in one step where the file system can, else the old
-  // one is renamed aside first; `old` is then where it lies. Anything else in the way (a
-  // file, a dangling link) is not ours to remove, and the rename fails.
-  std::error_code swap_in(long pid, std::filesystem::path& old) {
-    if (fs_.kind(final_) != FileKind::folder) return fs_.rename(partial_, final_);
+  // Puts the finished hidden tree in the output folder's place, once it is seen to be still
+  // the folder this run made (not something put in its place meanwhile). When a folder (or
+  // a link to one) is there, the two trade places in one step where the file system can,
+  // else the old one is renamed aside first; `old` is then where it lies, under a name its
+  // lock still covers. Anything else in the way (a file, a dangling link) is not ours to
+  // remove, and the rename fails.
+  std::error_code swap_in(std::filesystem::path& old) {
+    if (!hold_->intact()) return std::make_error_code(std::errc::operation_not_permitted);
+    if (fs_.kind(final_) != FileKind::folder) {
+      const std::error_code ec = fs_.rename(partial_, final_);
+      if (!ec) hold_->moved_to(final_);
+      return ec;
+    }
+    const std::filesystem::path aside = hold_->beside("old-");
     std::error_code ec = fs_.exchange(partial_, final_);
     if (!ec) {
-      old = partial_;
+      hold_->moved_to(final_);
+      // The previous tree, now under the hidden name, is renamed aside at once.
+      old = fs_.rename(partial_, aside) ? partial_ : aside;
       return {};
     }
     if (ec != std::errc::operation_not_supported) return ec;
-    const std::filesystem::path aside = work_folder(result_.output_folder, kOldTag, pid);
-    (void)fs_.remove_tree(aside);
     if ((ec = fs_.rename(final_, aside))) return ec;
     if ((ec = fs_.rename(partial_, final_))) {
       (void)fs_.rename(aside, final_);  // the previous tree back in its place
       return ec;
     }
+    hold_->moved_to(final_);
     old = aside;
     return {};
   }
 
-  // Hidden folders that an earlier run of this book left when it was killed. A tree renamed
-  // aside while the output folder is missing is the previous output: it goes back.
+  // Hidden folders that earlier runs of this book left when they were killed, claimed with
+  // their runs' locks (a live run's are left alone). A tree put aside while the output
+  // folder is missing is the previous output: it goes back.
   void remove_leftovers(const FolderParts& parts) {
-    const NativeString prefix = work_prefix(parts);
-    std::error_code ec;
     const std::filesystem::path dir =
         parts.dir.empty() ? std::filesystem::path(".") : std::filesystem::path(parts.dir);
-    for (const std::filesystem::path& name : fs_.list_folder(dir, ec)) {
-      const NativeString& n = name.native();
-      const std::optional<long> partial = work_pid(n, prefix, kPartialTag);
-      const std::optional<long> old = work_pid(n, prefix, kOldTag);
-      const std::optional<long> pid = partial ? partial : old;
-      if (!pid || (*pid != current_process_id() && process_running(*pid))) continue;
-      const std::filesystem::path p(parts.dir + n);
-      if (old && fs_.kind(final_) == FileKind::none && !fs_.rename(p, final_)) continue;
-      (void)fs_.remove_tree(p);
+    for (const Leftover& l : fs_.claim_leftovers(dir, std::filesystem::path(work_prefix(parts)))) {
+      if (l.aside && fs_.kind(final_) == FileKind::none && !fs_.rename(l.path, final_)) continue;
+      (void)fs_.remove_tree(l.path);
     }
+  }
+
+  // Whether the real path lies in one of the output folder's hidden folders.
+  static bool inside_hidden(const std::filesystem::path& real, const FolderParts& parts) {
+    const std::filesystem::path dir = real_path(
+        parts.dir.empty() ? std::filesystem::path(".") : std::filesystem::path(parts.dir));
+    if (dir.empty() || !lies_within(real, dir)) return false;
+    const NativeString rest = real.native().substr(dir.native().size());
+    std::size_t b = 0;
+    while (b < rest.size() && is_separator(rest[b])) ++b;
+    const NativeString prefix = work_prefix(parts);
+    return rest.compare(b, prefix.size(), prefix) == 0;
   }
 
   void cancel() {
@@ -289,6 +306,7 @@ class Run {
     if (!partial_made_) return;
     partial_made_ = false;
     (void)fs_.remove_tree(partial_);
+    hold_.reset();
   }
 
   void fail(RunStatus status, std::string message) {
@@ -322,6 +340,7 @@ class Run {
   Refused refused_;
   std::filesystem::path final_;    // the output folder, without its trailing separator
   std::filesystem::path partial_;  // the hidden folder the new tree is written into
+  std::unique_ptr<FolderHold> hold_;
   bool partial_made_ = false;
 };
 
@@ -338,8 +357,9 @@ std::filesystem::path output_folder_for(const std::filesystem::path& source) {
                                std::filesystem::path::preferred_separator);
 }
 
-std::filesystem::path partial_folder_for(const std::filesystem::path& output_folder, long pid) {
-  return work_folder(output_folder, kPartialTag, pid);
+std::filesystem::path hidden_prefix_for(const std::filesystem::path& output_folder) {
+  const FolderParts p = parts_of(output_folder);
+  return std::filesystem::path(p.dir + work_prefix(p));
 }
 
 RunStatus run_status(BookStatus status) {

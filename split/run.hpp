@@ -44,9 +44,12 @@ enum class RunStatus {
   source_not_regular,  // "源文件不是普通文件：" and the path
   source_unreadable,   // "无法读取源文件：" and the path
   source_changed,  // "源文件在处理中被修改": the book changed while it was being split
-  mark1_empty,     // "特征标志1不能为空!"
-  write_failed,    // "无法写入文件：", the path of the piece (or folder) and the reason
-  out_of_memory,   // the same text, with the system's reason for exhausted memory
+  // "源文件位于输出文件夹中：" and the path: the book (its real path, through any link) lies in
+  // its own output folder or one of its hidden folders, and would go with the old tree
+  source_inside_output,
+  mark1_empty,    // "特征标志1不能为空!"
+  write_failed,   // "无法写入文件：", the path of the piece (or folder) and the reason
+  out_of_memory,  // the same text, with the system's reason for exhausted memory
 };
 
 struct RunResult {
@@ -62,6 +65,9 @@ struct RunResult {
   std::size_t bad_bytes = 0;
   std::size_t first_bad_line = 0;
   std::size_t zero_bytes = 0;
+  // The previous tree, when it could not be removed once the new one was in place: where
+  // it lies (the run said so, "原来的输出无法删除，仍在：" and the path); empty otherwise.
+  std::filesystem::path old_tree_left;
 };
 
 // The output folder of a source: beside the source, in its own folder, named after the
@@ -69,10 +75,11 @@ struct RunResult {
 // separator.
 std::filesystem::path output_folder_for(const std::filesystem::path& source);
 
-// The hidden folder a run of that output folder writes into before the new tree takes the
-// old one's place: ".<name>.partial-<pid>" beside it. The next run of the same book
-// removes one that a run killed part-way left behind.
-std::filesystem::path partial_folder_for(const std::filesystem::path& output_folder, long pid);
+// How the hidden names beside an output folder begin (".<name>." and the folder): the
+// folder a run writes its new tree into ("partial-"), the previous tree it puts aside
+// ("old-") and their lock ("lock-"), each followed by a suffix of that run's own. The next
+// run of the same book removes what a killed run left, and never what a live one holds.
+std::filesystem::path hidden_prefix_for(const std::filesystem::path& output_folder);
 
 // The run's status for a book that could not be opened or read (source/book.hpp).
 RunStatus run_status(BookStatus status);

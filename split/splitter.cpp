@@ -39,12 +39,12 @@ inline bool blank_in_title(char c) noexcept {
 // A title of the run: the heading line, "?" and zero bytes made blanks, until it is
 // cleaned for a name; from then on its cleaned text. The line it came from does not
 // outlive its block, so the title keeps a copy, of only the bytes that can reach the name
-// (a line of many megabytes may stand behind a short heading). As long as it is not
-// cleaned, empty tells whether the line itself was empty.
+// (title_reach: a line of many megabytes may stand behind a short heading, or be one). As
+// long as it is not cleaned, empty tells whether the line itself was empty.
 class Title {
  public:
   Title& operator=(std::string_view raw) {
-    text_.assign(raw.substr(0, name_reach(raw)));
+    text_.assign(raw.substr(0, title_reach(raw)));
     for (char& c : text_)
       if (blank_in_title(c)) c = ' ';
     raw_empty_ = raw.empty();

@@ -134,9 +134,9 @@ TEST(InjectedFailure, VolumeFolderThatCannotBeCreatedFailsItsFirstPiece) {
   test::write_bytes(source, crlf(kBook));
   FaultyFs fs;
   const fs::path out = output_folder_for(source);
-  const fs::path partial = partial_folder_for(out, ::getpid());
   fs.refuse_dir = [&](const fs::path& p) {
-    return test::inside(p, partial) && p != partial;
+    const fs::path rel = test::detail::in_work_folder(p, out);
+    return !rel.empty() && std::next(rel.begin()) != rel.end();
   };  // every folder below the one written into
   RecordingHost host;
   const RunResult r = run_split(run_inputs(source, &fs), host);

@@ -330,7 +330,7 @@ TEST(Run, FailedWriteShowsThePathAndTheReasonAndKeepsTheOldOutput) {
   EXPECT_TRUE(host.opened.empty());
   EXPECT_EQ(host.hidden, 0);
   EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
-  EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
+  EXPECT_TRUE(test::hidden_left(r.output_folder).empty());
 }
 
 // Memory that runs out in the middle of the run ends it like a failed write, with the
@@ -361,7 +361,7 @@ TEST(Run, ExhaustedMemoryIsAStatusWithItsReason) {
                                   G("/演义分割数据/第一卷 天下/第一章 开端.txt") + "\n" +
                                   std::generic_category().message(ENOMEM));
   EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
-  EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
+  EXPECT_TRUE(test::hidden_left(r.output_folder).empty());
 }
 
 TEST(Run, PreambleThatCannotBeWrittenEndsTheRunWithAMessage) {
@@ -409,9 +409,38 @@ TEST(OutputFolder, ALongBookNameIsShortenedToFit) {
   const std::string got = std::filesystem::path(folder.native()).parent_path().filename();
   EXPECT_EQ(got.size(), 255u);
   EXPECT_EQ(got, std::string(243, 'z') + "分割数据");
-  const std::string hidden = partial_folder_for(folder, 12345).filename();
-  EXPECT_LE(hidden.size(), 255u);
-  EXPECT_EQ(hidden.substr(hidden.size() - 14), ".partial-12345");
+}
+
+// The hidden names of a book whose name takes the longest name there is fit as well: the
+// run works beside its output with them and leaves none.
+TEST(OutputFolder, TheHiddenNamesOfALongBookFit) {
+  struct Looking : RecordingHost {
+    std::filesystem::path dir;
+    std::vector<std::string> seen;
+    void pause(std::chrono::milliseconds) override {
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        seen.push_back(e.path().filename().string());
+    }
+  };
+  TempDir dir;
+  const std::filesystem::path source = dir / (std::string(251, 'z') + ".txt");
+  test::write_bytes(source, test::crlf(test::kWorkedBook));
+  Looking host;
+  host.dir = dir.path();
+  RunInputs in = run_inputs(source);
+  in.reset_mode = ResetMode::create_after_pause;
+  const RunResult r = run_split(in, host);
+  ASSERT_EQ(r.status, RunStatus::done) << r.message;
+  std::size_t hidden = 0;
+  for (const std::string& n : host.seen) {
+    EXPECT_LE(n.size(), 255u) << n;
+    if (n[0] == '.') {
+      ++hidden;
+      EXPECT_EQ(n.compare(0, 4, ".zzz"), 0) << n;
+    }
+  }
+  EXPECT_EQ(hidden, 2u) << "the new tree and its lock";
+  EXPECT_TRUE(test::hidden_left(r.output_folder).empty());
 }
 
 TEST(Run, ABookChangedBetweenThePassesLeavesThePreviousOutput) {
@@ -449,7 +478,7 @@ TEST(Run, ABookChangedBetweenThePassesLeavesThePreviousOutput) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], G("源文件在处理中被修改"));
     EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
-    EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
+    EXPECT_TRUE(test::hidden_left(r.output_folder).empty());
     EXPECT_TRUE(host.opened.empty());
   }
 }

@@ -82,6 +82,18 @@ class FaultyFs : public FileSystem {
     if (!ec && !written.empty() && written.back().first == p) written.back().second += bytes;
     return ec;
   }
+  // The run's hidden folder is a folder it makes too: refused alike.
+  std::unique_ptr<FolderHold> hold_new_folder(const fs::path& parent, const fs::path& prefix,
+                                              std::error_code& ec) override {
+    const fs::path would_be = parent / (prefix.native() + "partial-");
+    if (refuse_dir && refuse_dir(would_be)) {
+      ec = std::make_error_code(std::errc::permission_denied);
+      return nullptr;
+    }
+    std::unique_ptr<FolderHold> h = FileSystem::hold_new_folder(parent, prefix, ec);
+    if (h) note(h->path());
+    return h;
+  }
   std::error_code remove_tree(const fs::path& p, const std::function<void()>& tick) override {
     note(p);
     return FileSystem::remove_tree(p, tick);

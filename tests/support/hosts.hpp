@@ -124,7 +124,8 @@ inline std::filesystem::path output_path(const std::filesystem::path& out) {
 
 // p relative to the output folder's parent, when its first name is one of the hidden
 // folders a run works in beside the output folder: "." and the output folder's name (or,
-// when that is long, its beginning), then ".partial-" or ".old-" and a process id.
+// when that is long, its beginning), ".", then "partial-" or "old-" and a suffix of the
+// run's own (digits, hexadecimal digits and dashes).
 inline std::filesystem::path in_work_folder(const std::filesystem::path& p,
                                             const std::filesystem::path& out) {
   const std::filesystem::path folder = output_path(out);
@@ -136,9 +137,9 @@ inline std::filesystem::path in_work_folder(const std::filesystem::path& p,
   for (const char* tag : {".partial-", ".old-"}) {
     const std::size_t at = first.rfind(tag);
     if (at == std::string::npos || at < 2 || first[0] != '.') continue;
-    const std::string digits = first.substr(at + std::string(tag).size());
-    if (name.compare(0, at - 1, first, 1, at - 1) == 0 && !digits.empty() &&
-        digits.find_first_not_of("0123456789") == std::string::npos)
+    const std::string suffix = first.substr(at + std::string(tag).size());
+    if (name.compare(0, at - 1, first, 1, at - 1) == 0 && !suffix.empty() &&
+        suffix.find_first_not_of("0123456789abcdef-") == std::string::npos)
       return rel;
   }
   return {};
