@@ -56,11 +56,30 @@ std::error_code last_error() {
   return win_error(GetLastError());
 }
 
+// A path in the form every Win32 call takes whatever its length: the full path, made
+// absolute and normal, behind \\?\ (\\?\UNC\ for a share), which lifts the limit of 260
+// characters. The programs also say in their manifests that they take long paths.
+std::wstring win_path(const std::wstring& p) {
+  if (p.empty() || p.compare(0, 4, L"\\\\?\\") == 0) return p;
+  DWORD n = GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return p;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(p.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return p;
+  full.resize(n);
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+std::wstring win_path(const fs::path& p) {
+  return win_path(p.native());
+}
+
 // The attributes and the kind of what p names, a symbolic link followed to its target;
 // false when nothing is there (a dangling link included).
 bool target_info(const fs::path& p, DWORD& attrs, DWORD& type) {
-  const HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h =
+      CreateFileW(win_path(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -72,7 +91,7 @@ bool target_info(const fs::path& p, DWORD& attrs, DWORD& type) {
 
 // A folder cannot be opened as a file; it is told apart as on POSIX.
 bool is_folder(const fs::path& p) {
-  const DWORD attrs = GetFileAttributesW(p.c_str());
+  const DWORD attrs = GetFileAttributesW(win_path(p).c_str());
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -116,13 +135,13 @@ std::error_code write_all(HANDLE h, const char* data, std::size_t left) {
 // file.
 std::error_code write_to(const fs::path& p, std::string_view bytes, DWORD disposition, DWORD access,
                          DWORD flags = 0) {
-  Handle h(CreateFileW(p.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags,
-                       nullptr));
+  Handle h(CreateFileW(win_path(p).c_str(), access, 0, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | flags, nullptr));
   if (!h.ok()) return last_error();
   std::error_code ec = write_all(h.get(), bytes.data(), bytes.size());
   const std::error_code closed = h.close();
   if (!ec) ec = closed;
-  if (ec) DeleteFileW(p.c_str());
+  if (ec) DeleteFileW(win_path(p).c_str());
   return ec;
 }
 
@@ -136,22 +155,22 @@ void remove_entry(const std::wstring& p, const std::function<void()>& tick, unsi
   auto keep = [&](std::error_code ec) {
     if (ec && !first) first = ec;
   };
-  const DWORD attrs = GetFileAttributesW(p.c_str());
+  const DWORD attrs = GetFileAttributesW(win_path(p).c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) {
     const DWORD e = GetLastError();
     if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) keep(win_error(e));
     return;
   }
   if (attrs & FILE_ATTRIBUTE_READONLY)
-    SetFileAttributesW(p.c_str(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    SetFileAttributesW(win_path(p).c_str(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-    if (!DeleteFileW(p.c_str())) keep(last_error());
+    if (!DeleteFileW(win_path(p).c_str())) keep(last_error());
   } else {
     if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
       // The names are taken first: a folder is not changed while it is being read.
       std::vector<std::wstring> children;
       WIN32_FIND_DATAW entry;
-      const HANDLE find = FindFirstFileW((p + L"\\*").c_str(), &entry);
+      const HANDLE find = FindFirstFileW(win_path(p + L"\\*").c_str(), &entry);
       if (find == INVALID_HANDLE_VALUE) {
         keep(last_error());
       } else {
@@ -164,7 +183,7 @@ void remove_entry(const std::wstring& p, const std::function<void()>& tick, unsi
       }
       for (const std::wstring& c : children) remove_entry(c, tick, count, first);
     }
-    if (!RemoveDirectoryW(p.c_str())) keep(last_error());
+    if (!RemoveDirectoryW(win_path(p).c_str())) keep(last_error());
   }
   if (++count % 64 == 0 && tick) tick();
 }
@@ -185,8 +204,8 @@ std::shared_ptr<void> share_handle(HANDLE h) {
 // A folder opened without following a reparse point and without letting anyone delete or
 // rename it while the handle lives; null when it is not a plain folder.
 HANDLE open_folder_held(const std::wstring& p) {
-  const HANDLE h = CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING,
+  const HANDLE h = CreateFileW(win_path(p).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION info;
@@ -294,7 +313,8 @@ class WinHold final : public FolderHold {
       at += rel.substr(i, end - i);
       i = end + 1;
       if (held_.count(at)) continue;
-      if (!CreateDirectoryW(at.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      if (!CreateDirectoryW(win_path(at).c_str(), nullptr) &&
+          GetLastError() != ERROR_ALREADY_EXISTS)
         return last_error();
       const HANDLE h = open_folder_held(at);
       if (!h) return std::make_error_code(std::errc::not_a_directory);
@@ -360,7 +380,7 @@ std::wstring fresh_suffix() {
 // and deleted when its last handle closes, also when the process is killed.
 HANDLE open_lock(const std::wstring& p, DWORD disposition) {
   return CreateFileW(
-      p.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, disposition,
+      win_path(p).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, disposition,
       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -380,7 +400,7 @@ long current_process_id() {
 }
 
 fs::path real_path(const fs::path& p) {
-  Handle h(CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES,
+  Handle h(CreateFileW(win_path(p).c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.ok()) return {};
@@ -424,7 +444,7 @@ std::error_code FileSystem::create_dirs(const fs::path& p) {
     if (!parent.empty() && parent != p) {
       if (const std::error_code ec = create_dirs(parent)) return ec;
     }
-    if (CreateDirectoryW(p.c_str(), nullptr)) return {};
+    if (CreateDirectoryW(win_path(p).c_str(), nullptr)) return {};
     const std::error_code ec = last_error();
     if (dir_exists(p)) return {};  // made meanwhile by someone else
     if (ec == std::errc::file_exists || file_exists(p))
@@ -454,7 +474,7 @@ std::error_code FileSystem::remove_tree(const fs::path& p, const std::function<v
 std::error_code FileSystem::rename(const fs::path& from, const fs::path& to) {
   let_go(from);
   // No MOVEFILE_REPLACE_EXISTING: a name in the way is never replaced.
-  if (MoveFileExW(from.c_str(), to.c_str(), 0)) return {};
+  if (MoveFileExW(win_path(from).c_str(), win_path(to).c_str(), 0)) return {};
   return last_error();
 }
 
@@ -543,7 +563,7 @@ std::unique_ptr<FolderHold> FileSystem::hold_new_folder(const fs::path& parent,
         return nullptr;
       }
       const std::wstring name = (dir / (pre + L"partial-" + suffix)).native();
-      if (!CreateDirectoryW(name.c_str(), nullptr)) {
+      if (!CreateDirectoryW(win_path(name).c_str(), nullptr)) {
         const DWORD e = GetLastError();
         CloseHandle(lock);
         if (e == ERROR_ALREADY_EXISTS) continue;
@@ -576,7 +596,7 @@ std::vector<Leftover> FileSystem::claim_leftovers(const fs::path& parent, const 
     };
     std::map<std::wstring, Found> runs;
     WIN32_FIND_DATAW entry;
-    const HANDLE find = FindFirstFileW((dir / (pre + L"*")).c_str(), &entry);
+    const HANDLE find = FindFirstFileW(win_path(dir / (pre + L"*")).c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return out;
     do {
       const std::wstring n = entry.cFileName;
@@ -625,13 +645,13 @@ std::unique_ptr<InFile> FileSystem::open_read(const fs::path& p, std::error_code
     return nullptr;
   }
   // A folder cannot be opened as a file; it is told apart as on POSIX.
-  const DWORD attrs = GetFileAttributesW(p.c_str());
+  const DWORD attrs = GetFileAttributesW(win_path(p).c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
     ec = std::make_error_code(std::errc::is_a_directory);
     return {};
   }
   // Shared with other readers only: no other process writes while the book is read.
-  HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(win_path(p).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ec = last_error();
@@ -653,7 +673,7 @@ std::string FileSystem::read_file(const fs::path& p, std::error_code& ec) {
     return {};
   }
   // Shared with other readers only: no other process writes while the book is read.
-  Handle h(CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  Handle h(CreateFileW(win_path(p).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!h.ok()) {
     ec = last_error();

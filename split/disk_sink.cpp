@@ -65,7 +65,8 @@ void DiskSink::enter_folder(const std::vector<std::string>& folders) {
   last_folder_shown_.clear();
   last_folder_plain_ = true;
   for (const std::string& f : folders) {
-    const std::string_view name = name_or_untitled(f);
+    const std::string portable = portable_name(f);
+    const std::string_view name = name_or_untitled(portable);
     NativeString native = native_path(name).native();
     const bool cut = fit_name(native, 0);
     last_folder_plain_ = last_folder_plain_ && is_plain_component(native);
@@ -110,7 +111,8 @@ WriteResult DiskSink::begin(const PieceHead& piece) {
   // an earlier run is replaced as usual. Each form is shortened to fit on its own, so the
   // " (n)" and ".txt" always survive.
   static const NativeString kExt = native_path(".txt").native();
-  const std::string_view name = name_or_untitled(piece.name);
+  const std::string portable = portable_name(piece.name);
+  const std::string_view name = name_or_untitled(portable);
   const NativeString base = native_path(name).native();
   NativeString file = base;
   bool cut = fit_name(file, kExt.size());

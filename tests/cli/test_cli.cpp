@@ -350,8 +350,8 @@ TEST(Cli, ControlBytesOfTheBookAreNeverPrintedRaw) {
   TempDir dir;
   const auto book = dir / "e.txt";
   // A heading with an escape sequence over a piece too large for the file-size limit the
-  // command runs under: the failed write's message shows the heading, escaped, and the
-  // system's reason.
+  // command runs under: the failed write's message shows the name (which drops control
+  // characters, so no system refuses it) and the system's reason.
   test::write_bytes(book, "////\r\n" + G("第一卷 ") + "\x1B]0;x\x07y\r\n" +
                               std::string(20000, 'a') + "\r\nb\r\n");
   const Outcome o = run_cli(dir, {book.string()}, "ulimit -f 4; trap '' XFSZ;");
@@ -359,7 +359,7 @@ TEST(Cli, ControlBytesOfTheBookAreNeverPrintedRaw) {
   EXPECT_EQ(o.err.find('\x1B'), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find('\x07'), std::string::npos);
   EXPECT_EQ(o.err, "filefg: 无法写入文件：" + (dir / "e分割数据").string() +
-                       "/第一卷 \\x1B]0;x\\x07y.txt: " + std::generic_category().message(EFBIG) +
+                       "/第一卷 ]0;xy.txt: " + std::generic_category().message(EFBIG) +
                        "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "e分割数据"));
 }

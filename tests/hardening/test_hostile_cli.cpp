@@ -114,8 +114,9 @@ TEST(HostileBook, CommandStaysInsideItsFolderAndPrintsNoControlBytes) {
     const auto tree = test::read_tree(out);
     EXPECT_GE(tree.size(), 5u);
     if (too_long) {
-      // 255 bytes: 10 for "第七卷 ", 5 for the escape, the x's, 4 for ".txt".
-      EXPECT_EQ(tree.count("第七卷 \x1b[31m" + std::string(236, 'x') + ".txt"), 1u);
+      // 255 bytes: 10 for "第七卷 ", 4 for what the escape leaves ("[31m": the ESC byte is
+      // dropped), the x's, 4 for ".txt".
+      EXPECT_EQ(tree.count("第七卷 [31m" + std::string(237, 'x') + ".txt"), 1u);
       // Again with files limited in size: the large piece fails and is shown escaped with
       // the system's reason; the output of the first run stays as it was.
       const Cli f = run_cli(logs.path(), source, kSmallFiles);
@@ -123,7 +124,7 @@ TEST(HostileBook, CommandStaysInsideItsFolderAndPrintsNoControlBytes) {
       EXPECT_EQ(first_control(f.err), -1) << f.err;
       EXPECT_EQ(f.code, 1);
       EXPECT_EQ(f.out, "");
-      EXPECT_NE(f.err.find(shown_out + "第七卷 \\x1B[31m" + std::string(236, 'x') +
+      EXPECT_NE(f.err.find(shown_out + "第七卷 [31m" + std::string(237, 'x') +
                            ".txt: " + std::generic_category().message(EFBIG)),
                 std::string::npos)
           << f.err;

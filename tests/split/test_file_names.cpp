@@ -106,6 +106,41 @@ TEST(FileNames, PlainComponentsAndPathsBelowTheRoot) {
   EXPECT_FALSE(lies_below("/out", "/out/a.txt")) << "the root ends with a separator";
 }
 
+// Names every system takes alike: what Windows refuses in a name becomes its full-width
+// form, control characters and trailing dots and blanks go, device names take a "_".
+TEST(PortableName, Table) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"CHAPTER III--THE \"SPUN\" MAN", "CHAPTER III--THE ＂SPUN＂ MAN"},
+      {"BOOK THREE: 1805", "BOOK THREE： 1805"},
+      {"a|b<c>d?e*f", "a｜b＜c＞d？e＊f"},
+      {"第一章 \x1b[2J\x07终", "第一章 [2J终"},
+      {"tab\tand\rcarriage", "tabandcarriage"},
+      {"trailing dots...", "trailing dots"},
+      {"trailing blanks   ", "trailing blanks"},
+      {"dot then blank . ", "dot then blank"},
+      {"full-width blank at the end　", "full-width blank at the end　"},
+      {"CON", "CON_"},
+      {"con", "con_"},
+      {"Nul", "Nul_"},
+      {"PRN", "PRN_"},
+      {"AUX", "AUX_"},
+      {"COM1", "COM1_"},
+      {"lpt9", "lpt9_"},
+      {"COM¹", "COM¹_"},
+      {"NUL.anything", "NUL.anything_"},
+      {"COM0", "COM0"},
+      {"COM10", "COM10"},
+      {"CONSOLE", "CONSOLE"},
+      {"NUL ", "NUL_"},
+      {"第一回 宴桃园豪杰三结义", "第一回 宴桃园豪杰三结义"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(portable_name(G(c.in)), G(c.out)) << c.in;
+}
+
 // Pieces as a producer other than the splitter might hand them to the writer.
 struct SinkCase {
   const char* what;
@@ -125,7 +160,8 @@ TEST(DiskSinkNames, NamesAreMadeFitAndBadComponentsRefused) {
       {"long folder", {long_name}, "甲", std::string(255, 'n') + "/甲.txt"},
       {"separator in the name", {}, "a/b", ""},
       {"separator in a folder", {"a/b"}, "甲", ""},
-      {"zero byte in the name", {}, std::string("a\0b", 3), ""},
+      {"zero byte in the name: dropped as every control character", {}, std::string("a\0b", 3),
+       "ab.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
