@@ -292,6 +292,21 @@ inline std::string bhtonum(std::string_view title) {
   } else if (p > 0 && s > 0) {
     end = s;
     chapter = false;
+  } else if (p > 0) {
+    // The first of 回 卷 部 集 册 篇 after the 第 (部 not of 部分), in the chapter form.
+    static const char* const units[] = {"\xBB\xD8", "\xBE\xED", "\xB2\xBF",
+                                        "\xBC\xAF", "\xB2\xE1", "\xC6\xAA"};
+    const std::vector<bool> starts = char_starts(title);
+    end = 0;
+    for (std::size_t i = p + 1; i + 1 < title.size() && !end; ++i) {
+      if (!starts[i]) continue;
+      for (const char* u : units)
+        if (title.compare(i, 2, u) == 0 &&
+            !(std::string_view(u) == "\xB2\xBF" && title.compare(i + 2, 2, "\xB7\xD6") == 0))
+          end = i + 1;
+    }
+    if (!end) return std::string(title);
+    chapter = true;
   } else {
     return std::string(title);
   }

@@ -308,12 +308,18 @@ class StreamSplitter::Machine {
     volume_.clean();
     chapter_.clean();
     piece_title_.clean();
-    if (host_.numbering()) piece_title_.set_cleaned(bhtonum(piece_title_.view()));
+    // With the numbering option, the folders of volumes and chapters take the number their
+    // own piece files take, so that each file sorts beside its folder.
+    const bool numbered = host_.numbering();
+    if (numbered) piece_title_.set_cleaned(bhtonum(piece_title_.view()));
+    auto folder = [&](const Title& t) {
+      return numbered ? bhtonum(t.view()) : std::string(t.view());
+    };
 
     PieceHead h;
     h.level = level_;
-    if (level_ >= 2 && !volume_.empty()) h.folders.emplace_back(volume_.view());
-    if (level_ == 3 && !chapter_.empty()) h.folders.emplace_back(chapter_.view());
+    if (level_ >= 2 && !volume_.empty()) h.folders.push_back(folder(volume_));
+    if (level_ == 3 && !chapter_.empty()) h.folders.push_back(folder(chapter_));
     h.name = piece_title_.view();
     h.first_line = piece_first_;
     return begin(h);

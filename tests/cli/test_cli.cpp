@@ -57,10 +57,10 @@ TEST(Cli, WorkedRunAtTwoLevelsNumbered) {
   ASSERT_EQ(o.code, 0) << o.err;
   const std::map<std::string, std::string> want = {
       {"演义.txt", crlf({"演义", "作者：某人"})},
-      {"第一卷 天下/第001章 开端.txt",
+      {"第001卷 天下/第001章 开端.txt",
        crlf({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。", "第一节 起因",
              "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
-      {"第一卷 天下/第002章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
+      {"第001卷 天下/第002章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
   };
   EXPECT_EQ(test::read_tree(dir / "演义分割数据"), want);
 }
@@ -275,7 +275,7 @@ TEST(Cli, OutputFolderAndWhatAFailedRunLeaves) {
        0,
        "",
        "book.md分割数据",
-       "第一卷 天下/第001章 开端.txt"},
+       "第001卷 天下/第001章 开端.txt"},
       {".TXT in capitals goes",
        "book.TXT",
        false,
@@ -283,7 +283,7 @@ TEST(Cli, OutputFolderAndWhatAFailedRunLeaves) {
        0,
        "",
        "book分割数据",
-       "第一卷 天下/第001章 开端.txt"},
+       "第001卷 天下/第001章 开端.txt"},
       {"chapter 1001 keeps its number",
        "b.txt",
        false,
@@ -359,7 +359,7 @@ TEST(Cli, ControlBytesOfTheBookAreNeverPrintedRaw) {
   EXPECT_EQ(o.err.find('\x1B'), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find('\x07'), std::string::npos);
   EXPECT_EQ(o.err, "filefg: 无法写入文件：" + (dir / "e分割数据").string() +
-                       "/第一卷 ]0;xy.txt: " + std::generic_category().message(EFBIG) +
+                       "/第001卷 ]0;xy.txt: " + std::generic_category().message(EFBIG) +
                        "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "e分割数据"));
 }

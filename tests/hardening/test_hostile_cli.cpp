@@ -116,7 +116,7 @@ TEST(HostileBook, CommandStaysInsideItsFolderAndPrintsNoControlBytes) {
     if (too_long) {
       // 255 bytes: 10 for "第七卷 ", 4 for what the escape leaves ("[31m": the ESC byte is
       // dropped), the x's, 4 for ".txt".
-      EXPECT_EQ(tree.count("第七卷 [31m" + std::string(237, 'x') + ".txt"), 1u);
+      EXPECT_EQ(tree.count("第007卷 [31m" + std::string(237, 'x') + ".txt"), 1u);
       // Again with files limited in size: the large piece fails and is shown escaped with
       // the system's reason; the output of the first run stays as it was.
       const Cli f = run_cli(logs.path(), source, kSmallFiles);
@@ -124,7 +124,7 @@ TEST(HostileBook, CommandStaysInsideItsFolderAndPrintsNoControlBytes) {
       EXPECT_EQ(first_control(f.err), -1) << f.err;
       EXPECT_EQ(f.code, 1);
       EXPECT_EQ(f.out, "");
-      EXPECT_NE(f.err.find(shown_out + "第七卷 [31m" + std::string(237, 'x') +
+      EXPECT_NE(f.err.find(shown_out + "第007卷 [31m" + std::string(237, 'x') +
                            ".txt: " + std::generic_category().message(EFBIG)),
                 std::string::npos)
           << f.err;

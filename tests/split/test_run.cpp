@@ -70,11 +70,12 @@ TEST(Run, WorkedRunWithTheRuleListNumbered) {
   ASSERT_EQ(r.status, RunStatus::done);
   const std::map<std::string, std::string> want = {
       {"演义.txt", crlf({"演义", "作者：某人"})},
-      {"第一卷 天下/第001章 开端.txt",
+      // Folders are numbered as their piece files are, so each file sorts beside its folder.
+      {"第001卷 天下/第001章 开端.txt",
        crlf({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。"})},
-      {"第一卷 天下/第一章 开端/第002节 经过.txt",
+      {"第001卷 天下/第001章 开端/第002节 经过.txt",
        crlf({"第一节 起因", "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
-      {"第一卷 天下/第002章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
+      {"第001卷 天下/第002章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
   };
   EXPECT_EQ(test::read_tree(r.output_folder), want);
 }
@@ -132,9 +133,9 @@ TEST(Run, UntitledPiecesAndChaptersOfAThousandAndMore) {
   const std::map<std::string, std::string> want = {
       {"无题.txt", ""},
       {"无题 (2).txt", crlf({"甲", "乙"})},
-      {"第一卷 天下/第001章 始.txt", crlf({"第一卷 天下", "第一章 始", "a", "b"})},
-      {"第一卷 天下/第1001章 终.txt", crlf({"第一千零一章 终", "c", "d"})},
-      {"第一卷 天下/第10000章 尾.txt", crlf({"第一万章 尾", "e", "f"})},
+      {"第001卷 天下/第001章 始.txt", crlf({"第一卷 天下", "第一章 始", "a", "b"})},
+      {"第001卷 天下/第1001章 终.txt", crlf({"第一千零一章 终", "c", "d"})},
+      {"第001卷 天下/第10000章 尾.txt", crlf({"第一万章 尾", "e", "f"})},
   };
   EXPECT_EQ(test::read_tree(r.output_folder), want);
 }
