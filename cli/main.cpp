@@ -321,5 +321,7 @@ int main(int argc, char** argv) {
     std::printf("已写入 %zu 个文件（源文件编码 %s）：%s\n", r.pieces_written,
                 std::string(filefg::encoding_name(r.source_encoding)).c_str(),
                 filefg::cli::escape_controls(filefg::utf8_path(r.output_folder)).c_str());
+  if (!quiet && r.kept > 0)
+    std::printf("输出文件夹中另有 %zu 个不是本程序写的文件或文件夹，已原样保留\n", r.kept);
   return 0;
 }

@@ -72,7 +72,7 @@ class RecordingFs : public filefg::FileSystem {
   std::vector<std::pair<fs::path, std::string>> writes;
   std::error_code write_file(const fs::path& p, std::string_view bytes) override {
     std::error_code ec = FileSystem::write_file(p, bytes);
-    if (!ec) writes.emplace_back(p, std::string(bytes));
+    if (!ec && p.filename() != ".filefg-manifest") writes.emplace_back(p, std::string(bytes));
     return ec;
   }
 };
@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (it->is_symlink()) fail("symbolic link made: " + p.string());
     if (p == root() / "d" || p == source) continue;
     if (!inside(p, out)) fail("made outside the output folder: " + p.string());
-    if (it->is_regular_file()) ++files;
+    if (it->is_regular_file() && p.filename() != ".filefg-manifest") ++files;
   }
 
   // The lines the run works on: the loaded text, every byte of it ("?" and zero bytes too).

@@ -105,6 +105,9 @@ class FileSystem {
   virtual bool dir_exists(const std::filesystem::path& p);
   // A regular file, a folder, something else (device, FIFO, socket) or nothing.
   virtual FileKind kind(const std::filesystem::path& p);
+  // The same for the entry itself: a symbolic link (a reparse point on Windows) is not
+  // followed, and is `other`.
+  virtual FileKind entry_kind(const std::filesystem::path& p);
 
   // Creates the folder and its missing parents; the error is returned, never thrown.
   virtual std::error_code create_dirs(const std::filesystem::path& p);

@@ -484,6 +484,14 @@ FileKind FileSystem::kind(const fs::path& p) {
   return FileKind::other;
 }
 
+FileKind FileSystem::entry_kind(const fs::path& p) {
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) return FileKind::none;
+  if (S_ISREG(st.st_mode)) return FileKind::regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::folder;
+  return FileKind::other;
+}
+
 std::error_code FileSystem::remove_tree(const fs::path& p, const std::function<void()>& tick) {
   std::error_code first;
   try {

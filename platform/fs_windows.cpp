@@ -435,6 +435,13 @@ FileKind FileSystem::kind(const fs::path& p) {
   return type == FILE_TYPE_DISK ? FileKind::regular : FileKind::other;
 }
 
+FileKind FileSystem::entry_kind(const fs::path& p) {
+  const DWORD attrs = GetFileAttributesW(win_path(p).c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return FileKind::none;
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return FileKind::other;
+  return (attrs & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::folder : FileKind::regular;
+}
+
 std::error_code FileSystem::create_dirs(const fs::path& p) {
   try {
     std::wstring rel;

@@ -251,6 +251,11 @@ WriteResult DiskSink::end() {
   if (buffer_.capacity() > kKeptBuffer) std::string().swap(buffer_);
   if (current_.ok) {
     written_.insert(key_);
+    std::string rel = utf8_path(std::filesystem::path(key_));
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    written_list_ += rel;
+    written_list_ += '\n';
     if (!background_) ++pieces_done_;
   }
   return current_;

@@ -69,6 +69,9 @@ class DiskSink : public PieceStream {
   void cancel();
   // Pieces written whole, once finish() has returned.
   std::size_t pieces_done() const;
+  // The paths below the root of every piece written, in UTF-8, one per line, in the order
+  // they were written: what the run puts in the output folder's manifest.
+  const std::string& written_list() const { return written_list_; }
 
  private:
   // Takes the piece's folders: their native form and shown form, created once.
@@ -93,6 +96,7 @@ class DiskSink : public PieceStream {
   std::filesystem::path root_;
   std::string root_cp936_;
   detail::NameSet written_;  // native target paths of this run, relative to the root
+  std::string written_list_;
   std::unordered_map<std::filesystem::path::string_type, unsigned>
       next_copy_;  // next "(n)" to try per target
   std::unordered_set<std::filesystem::path::string_type> folders_made_;

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <new>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "encoding/paths.hpp"
@@ -45,6 +47,10 @@ bool ends_with_txt(const NativeString& name) {
   auto lower = [](Char c) { return c >= 'A' && c <= 'Z' ? static_cast<Char>(c + 32) : c; };
   return e[0] == '.' && lower(e[1]) == 't' && lower(e[2]) == 'x' && lower(e[3]) == 't';
 }
+
+// The manifest a run leaves in its output folder: the pieces it wrote, one per line.
+constexpr std::string_view kManifestName = ".filefg-manifest";
+constexpr std::string_view kManifestHeader = "filefg manifest 1: the files this program wrote\n";
 
 NativeString ascii_native(std::string_view ascii) {
   return NativeString(ascii.begin(), ascii.end());
@@ -208,6 +214,14 @@ class Run {
           std::string(lit::kMsgCannotWrite) + target + "\n" + outcome.failed_reason);
     }
 
+    // The manifest of what this run wrote: the next run tells the user's own files in the
+    // output folder from the pieces by it.
+    if (const std::error_code ec = fs_.write_file(
+            std::filesystem::path(partial_.native() + sep() + native_path(kManifestName).native()),
+            std::string(kManifestHeader) + sink->written_list()))
+      return fail_discarding(RunStatus::write_failed,
+                             cannot_write(shown_folder() + std::string(kManifestName), ec));
+
     if (in_.reset_mode == ResetMode::create_after_pause) {
       host_.pause(std::chrono::milliseconds(1000));
       host_.let_events_run();
@@ -219,13 +233,33 @@ class Run {
       return fail_discarding(RunStatus::write_failed, cannot_write(shown_folder(), ec));
     partial_made_ = false;
 
+    // What the user put in the output folder goes into the new tree at the same place;
+    // the previous tree is deleted only once nothing of theirs is left in it.
+    std::error_code carried;
+    if (!old.empty()) carried = carry_users_files(old);
+
     host_.hide_progress();
     host_.open_folder(result_.output_folder);
     // The previous tree goes last, with the window answering meanwhile: a tree of tens of
     // thousands of files takes seconds to delete. One that cannot be removed is told, with
     // where it lies: nothing is left behind unsaid.
     if (!old.empty()) {
-      if (const std::error_code ec = fs_.remove_tree(old, [this] { host_.let_events_run(); })) {
+      std::error_code ec = carried;
+      if (ec) {
+        // Files of the user's are still in it: it goes beside the output folder under a
+        // name of its own, which no later run takes for one of its hidden folders.
+        for (int n = 1; n < 100; ++n) {
+          const std::string tag = n == 1 ? std::string(lit::kOldCopy)
+                                         : std::string(lit::kOldCopyN) + std::to_string(n) + ")";
+          const std::filesystem::path aside(final_.native() + native_path(tag).native());
+          if (fs_.entry_kind(aside) != FileKind::none) continue;
+          if (!fs_.rename(old, aside)) old = aside;
+          break;
+        }
+      } else {
+        ec = fs_.remove_tree(old, [this] { host_.let_events_run(); });
+      }
+      if (ec) {
         result_.old_tree_left = old;
         host_.message(std::string(lit::kMsgOldTreeLeft) + cp936_path(old) + "\n" + error_text(ec));
       }
@@ -271,6 +305,98 @@ class Run {
     hold_->moved_to(final_);
     old = aside;
     return {};
+  }
+
+  // The previous tree's own entries: what its manifest names (every piece, and the folders
+  // they lie in), or, for a tree an older version wrote without one, every ".txt" file.
+  struct Previous {
+    bool manifest = false;
+    std::unordered_set<NativeString> files, folders;
+    bool ours_file(const NativeString& rel) const {
+      return manifest ? files.count(rel) != 0 : ends_with_txt(rel);
+    }
+    bool ours_folder(const NativeString& rel) const { return !manifest || folders.count(rel) != 0; }
+  };
+
+  Previous previous_of(const std::filesystem::path& old) {
+    Previous prev;
+    std::error_code ec;
+    const std::string text = fs_.read_file(
+        std::filesystem::path(old.native() + sep() + native_path(kManifestName).native()), ec);
+    if (ec || text.compare(0, kManifestHeader.size(), kManifestHeader) != 0) return prev;
+    prev.manifest = true;
+    for (std::size_t at = kManifestHeader.size(); at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      if (end > at) {
+        NativeString rel = path_from_utf8(text.substr(at, end - at)).native();
+        for (auto& c : rel)
+          if (c == '/') c = std::filesystem::path::preferred_separator;
+        prev.files.insert(rel);
+        for (std::size_t cut = name_start(rel); cut > 1; cut = name_start(rel.substr(0, cut - 1)))
+          prev.folders.insert(rel.substr(0, cut - 1));
+      }
+      at = end + 1;
+    }
+    return prev;
+  }
+
+  // A free name for `rel` in the new tree: itself, or its name with " (旧)" (then " (旧 2)",
+  // ...) before its extension.
+  std::filesystem::path free_name(const NativeString& rel) {
+    std::filesystem::path dest(final_.native() + sep() + rel);
+    if (fs_.entry_kind(dest) == FileKind::none) return dest;
+    const std::size_t at = name_start(rel);
+    const NativeString name = rel.substr(at);
+    const std::size_t dot = name.rfind('.');
+    const NativeString stem = dot == NativeString::npos || dot == 0 ? name : name.substr(0, dot);
+    const NativeString ext = stem.size() == name.size() ? NativeString() : name.substr(dot);
+    for (int n = 1;; ++n) {
+      const std::string tag = n == 1 ? std::string(lit::kOldCopy)
+                                     : std::string(lit::kOldCopyN) + std::to_string(n) + ")";
+      dest = std::filesystem::path(final_.native() + sep() + rel.substr(0, at) + stem +
+                                   native_path(tag).native() + ext);
+      if (fs_.entry_kind(dest) == FileKind::none) return dest;
+    }
+  }
+
+  // Moves every file and folder of the previous tree that is the user's own into the new
+  // tree at the same place; a piece of the new tree of the same name wins, and the user's
+  // file goes beside it as "name (旧).ext". The first failure is returned: the previous
+  // tree then stays where it is, with whatever could not be moved.
+  std::error_code carry_users_files(const std::filesystem::path& old) {
+    const Previous prev = previous_of(old);
+    std::error_code first;
+    const NativeString manifest = native_path(kManifestName).native();
+    // rel: the folder below both trees ("" for their tops); all_users: it is the user's.
+    std::function<void(const NativeString&, bool)> walk = [&](const NativeString& rel,
+                                                              bool all_users) {
+      std::error_code ec;
+      const std::filesystem::path dir(rel.empty() ? old.native() : old.native() + sep() + rel);
+      for (const std::filesystem::path& name : fs_.list_folder(dir, ec)) {
+        const NativeString r = rel.empty() ? name.native() : rel + sep() + name.native();
+        if (rel.empty() && name.native() == manifest) continue;
+        const std::filesystem::path from(old.native() + sep() + r);
+        const FileKind k = fs_.entry_kind(from);
+        const std::filesystem::path here(final_.native() + sep() + r);
+        if (k == FileKind::folder) {
+          const bool ours = !all_users && prev.ours_folder(r);
+          if (ours || fs_.entry_kind(here) == FileKind::folder) {
+            walk(r, !ours);  // the new tree has it too: what is the user's inside goes in
+            continue;
+          }
+        } else if (!all_users && prev.ours_file(r)) {
+          continue;  // a piece of the previous run
+        }
+        const std::filesystem::path to = free_name(r);
+        std::error_code made = fs_.create_dirs(to.parent_path());
+        if (!made) made = fs_.rename(from, to);
+        if (made && !first) first = made;
+        if (!made) ++result_.kept;
+      }
+      if (ec && !first) first = ec;
+    };
+    walk(NativeString(), false);
+    return first;
   }
 
   // Hidden folders that earlier runs of this book left when they were killed, claimed with

@@ -68,6 +68,9 @@ struct RunResult {
   // The previous tree, when it could not be removed once the new one was in place: where
   // it lies (the run said so, "原来的输出无法删除，仍在：" and the path); empty otherwise.
   std::filesystem::path old_tree_left;
+  // Files and folders of the user's own (not written by this program) that the output
+  // folder held and that the run carried into the new tree.
+  std::size_t kept = 0;
 };
 
 // The output folder of a source: beside the source, in its own folder, named after the

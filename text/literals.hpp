@@ -25,7 +25,9 @@ inline constexpr std::string_view kMsgSourceInsideOutput =
 inline constexpr std::string_view kMsgOldTreeLeft =
     "\xD4\xAD\xC0\xB4\xB5\xC4\xCA\xE4\xB3\xF6\xCE\xDE\xB7\xA8\xC9\xBE\xB3\xFD\xA3\xAC\xC8\xD4\xD4\xDA\xA3\xBA"sv;  // 原来的输出无法删除，仍在：
 inline constexpr std::string_view kMsgCannotWrite =
-    "\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xCE\xC4\xBC\xFE\xA3\xBA"sv;    // 无法写入文件：
+    "\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xCE\xC4\xBC\xFE\xA3\xBA"sv;  // 无法写入文件：
+inline constexpr std::string_view kOldCopy = " (\xBE\xC9)"sv;      //  (旧)
+inline constexpr std::string_view kOldCopyN = " (\xBE\xC9 "sv;     //  (旧 , then a number and ")"
 inline constexpr std::string_view kUntitled = "\xCE\xDE\xCC\xE2"sv;  // 无题
 inline constexpr std::string_view kProgressStartMark =
     "\xD5\xFD\xD4\xDA\xB4\xA6\xC0\xED\xC6\xF0\xCA\xBC\xB1\xEA\xD6\xBE..."sv;  // 正在处理起始标志...

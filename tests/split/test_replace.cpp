@@ -224,9 +224,10 @@ TEST(Replace, TheWaitComesBeforeTheSwapAndTheOldTreeGoesAfterTheFolderIsOpened) 
   const fs::path source = dir / "演义.txt";
   test::write_bytes(source, crlf(kWorkedBook));
   const fs::path out = dir / "演义分割数据";
-  // A large old tree: its deletion lets events run again and again.
+  // A large old tree of an older run's pieces: its deletion lets events run again and again.
   Tree big;
-  for (int i = 0; i < 2000; ++i) big["d" + std::to_string(i / 100) + "/" + std::to_string(i)] = "x";
+  for (int i = 0; i < 2000; ++i)
+    big["d" + std::to_string(i / 100) + "/" + std::to_string(i) + ".txt"] = "x";
   make_tree(out, big);
   WatchingHost host;
   host.out = out;

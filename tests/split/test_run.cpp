@@ -174,7 +174,7 @@ TEST(Run, EmptySourceOpensAnEmptyFolder) {
   const RunResult r = run_split(run_inputs(source), host);
   ASSERT_EQ(r.status, RunStatus::done);
   EXPECT_TRUE(std::filesystem::is_directory(r.output_folder));
-  EXPECT_TRUE(std::filesystem::is_empty(r.output_folder));
+  EXPECT_TRUE(test::read_tree(r.output_folder).empty()) << "nothing but the run's manifest";
   EXPECT_EQ(host.opened.size(), 1u);
   EXPECT_EQ(r.pieces_written, 0u);
 }

@@ -164,12 +164,18 @@ inline std::filesystem::path settled(const std::filesystem::path& p,
   return r;
 }
 
-// Every regular file below root, as relative UTF-8 path -> bytes.
+// The manifest a run leaves at the top of its output folder.
+inline constexpr const char* kManifest = ".filefg-manifest";
+
+// Every regular file below root, as relative UTF-8 path -> bytes; the manifest a run leaves
+// at the top is not one of the book's files and is left out.
 inline std::map<std::string, std::string> read_tree(const std::filesystem::path& root) {
   std::map<std::string, std::string> out;
-  for (auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file())
-      out[std::filesystem::relative(e.path(), root).generic_string()] = read_bytes(e.path());
+  for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
+    if (rel != kManifest) out[rel] = read_bytes(e.path());
+  }
   return out;
 }
 
