@@ -18,6 +18,7 @@
 #include "split/preview.hpp"
 #include "text/bytes.hpp"
 #include "text/lines.hpp"
+#include "text/literals.hpp"
 
 namespace filefg::cli {
 
@@ -53,8 +54,13 @@ std::string options_of(const Suggestion& s) {
                           s.match_case);
 }
 
-void print_error(std::string_view cp936) {
-  std::fprintf(stderr, "filefg: %s\n", printable(cp936).c_str());
+// A failed book's message; a missing source is named, as the split names it.
+void print_error(std::string_view cp936, const std::filesystem::path& source) {
+  if (cp936 == lit::kMsgSourceMissing)
+    std::fprintf(stderr, "filefg: %s: %s\n", printable(cp936).c_str(),
+                 escape_controls(utf8_path(source)).c_str());
+  else
+    std::fprintf(stderr, "filefg: %s\n", printable(cp936).c_str());
 }
 
 }  // namespace
@@ -70,7 +76,7 @@ std::string marks_as_options(const std::string& mark1, const std::string& mark2,
 int print_suggestion(const std::filesystem::path& source, SourceEncoding encoding, bool json) {
   const BookSuggestion b = suggest_for_book(source, native_fs(), {}, encoding);
   if (b.status != RunStatus::done) {
-    print_error(b.message);
+    print_error(b.message, source);
     return 1;
   }
   if (json) {
@@ -132,7 +138,7 @@ int print_suggestion(const std::filesystem::path& source, SourceEncoding encodin
 int print_list(const RunInputs& in, bool numbering, bool json) {
   const PreviewResult r = preview_split(in, numbering);
   if (r.status != RunStatus::done) {
-    print_error(r.message);
+    print_error(r.message, in.source);
     return 1;
   }
   std::size_t lines = 0;
@@ -168,7 +174,7 @@ int print_list(const RunInputs& in, bool numbering, bool json) {
 bool choose_marks(RunInputs& in) {
   const BookSuggestion b = suggest_for_book(in.source, native_fs(), {}, in.source_encoding);
   if (b.status != RunStatus::done) {
-    print_error(b.message);
+    print_error(b.message, in.source);
     return false;
   }
   if (b.proposals.empty()) {

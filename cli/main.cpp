@@ -1,6 +1,7 @@
 // filefg: the command line. Cuts one book into one file per volume, chapter and section,
 // with the window's defaults, for batch use.
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,11 +32,12 @@
 #include "platform/fs.hpp"
 #include "platform/shell.hpp"
 #include "split/run.hpp"
+#include "text/literals.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
+    "用法：filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
     "[--no-number] [--source-encoding ENC] [--encoding ENC] [--open] [-q] [--suggest | --auto | "
     "--list] [--json] SOURCE";
 
@@ -116,13 +118,18 @@ constexpr std::uintmax_t kProgressMinBytes = 8u << 20;
 
 class CliHost : public filefg::RunHost {
  public:
-  CliHost(bool numbering, bool open, bool progress)
-      : numbering_(numbering), open_(open), progress_(progress), bar_(stderr) {}
+  CliHost(const std::filesystem::path& source, bool numbering, bool open, bool progress)
+      : source_(source), numbering_(numbering), open_(open), progress_(progress), bar_(stderr) {}
 
   // One line on stderr: a message of several lines (a path, then the system's reason) has
-  // its lines joined by ": ".
+  // its lines joined by ": ". A missing source is named, as the window's field shows it.
   void message(std::string_view text) override {
     bar_.finish();
+    if (text == filefg::lit::kMsgSourceMissing) {
+      std::fprintf(stderr, "filefg: %s: %s\n", filefg::cli::printable(text).c_str(),
+                   filefg::cli::escape_controls(filefg::utf8_path(source_)).c_str());
+      return;
+    }
     std::string line;
     for (std::size_t at = 0; at <= text.size();) {
       const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -147,6 +154,7 @@ class CliHost : public filefg::RunHost {
   void finish() { bar_.finish(); }
 
  private:
+  std::filesystem::path source_;
   bool numbering_, open_, progress_;
   filefg::cli::ProgressBar bar_;
 };
@@ -180,6 +188,11 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // Everything printed is UTF-8; the console shows it as such.
   SetConsoleOutputCP(CP_UTF8);
+#else
+  // The system's reasons for a failure in the user's language, as the window gives them;
+  // numbers stay as the program prints them.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
 #endif
   const std::vector<std::string> argv_utf8 = utf8_arguments(argc, argv);
   const int count = static_cast<int>(argv_utf8.size());
@@ -295,7 +308,7 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   const bool big = std::filesystem::file_size(in.source, ec) >= kProgressMinBytes && !ec;
-  CliHost host(numbering, open, !quiet && big && isatty(fileno(stderr)));
+  CliHost host(in.source, numbering, open, !quiet && big && isatty(fileno(stderr)));
   catch_stop_signals();
   const filefg::RunResult r = filefg::run_split(in, host);
 #ifdef _WIN32

@@ -4,6 +4,10 @@
 #include "encoding/cp936.hpp"
 #include "encoding/engine_text.hpp"
 
+#ifndef _WIN32
+#include <langinfo.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace filefg {
@@ -34,9 +38,12 @@ std::string error_text(const std::error_code& ec) {
     // The system's messages come in the ANSI code page already.
     return ec.message();
 #else
-    // The C library's messages are in the locale's encoding: ASCII, or UTF-8 in a
-    // translated locale.
-    return utf8_to_cp936(ec.message());
+    // The C library's messages are in the locale's encoding: ASCII, UTF-8 in a translated
+    // locale, or now and then GBK or GB18030, which are already code page 936's bytes.
+    const std::string text = ec.message();
+    const std::string codeset = nl_langinfo(CODESET);
+    if (codeset == "GBK" || codeset == "GB18030" || codeset == "GB2312") return text;
+    return utf8_to_cp936(text);
 #endif
   } catch (...) {
     return std::to_string(ec.value());

@@ -191,7 +191,11 @@ TEST_P(BadSource, CommandPrintsTheMessageAndExitCode) {
     EXPECT_EQ(all.size(), c.written.size());
   } else {
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "filefg: " + shown_utf8(message_for(c.message, source)) + "\n");
+    // The command line names a missing source after the message.
+    const std::string message = message_for(c.message, source);
+    const std::string named =
+        message == G("源文件不存在，请先选择源文件!") ? ": " + source.string() : std::string();
+    EXPECT_EQ(o.err, "filefg: " + shown_utf8(message) + named + "\n");
     EXPECT_EQ(test::read_bytes(out / "old.txt"), "old");
   }
   EXPECT_TRUE(test::strays(dir.path(), out, {source}).empty());
