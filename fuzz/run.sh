@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Builds the fuzz preset and runs every fuzz target for SECONDS seconds each (default 30),
-# one after the other, starting from its seed corpus. Prints executions and findings per
-# target; exits non-zero when any target crashed, leaked or timed out. Crash inputs are
-# kept in build-fuzz/findings/<target>/.
+# Builds the fuzz preset (with every core, or FILEFG_JOBS) and runs every fuzz target for
+# SECONDS seconds each (default 30), one after the other: each first replays its seed corpus
+# and what earlier runs found, then fuzzes. CI runs it for a few seconds a target; longer
+# runs are for developers. Prints executions and findings per target; exits non-zero when
+# any target crashed, leaked or timed out. Crash inputs are kept in build-fuzz/findings/<target>/.
 #   fuzz/run.sh [SECONDS] [TARGET...]     (FUZZ_NO_BUILD=1: skip the build)
 set -u
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 seconds=${1:-30}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(fuzz_markmatch fuzz_mark3 fuzz_numbering fuzz_names fuzz_loader fuzz_run)
 
 if [ -z "${FUZZ_NO_BUILD:-}" ]; then  # set it to run what is already built
-  cmake --preset fuzz >/dev/null || exit 2
-  cmake --build --preset fuzz -j2 --target "${targets[@]}" >/dev/null || exit 2
+  configure fuzz || exit 2
+  cmake --build --preset fuzz -j"$jobs" --target "${targets[@]}" >build-logs/build-fuzz.log 2>&1 ||
+    { grep -E 'error|FAILED' build-logs/build-fuzz.log | head -20; exit 2; }
 fi
 
 status=0

@@ -2,32 +2,34 @@
 # The Windows build: cross-compiles the engine, its tests and filefg.exe with MinGW-w64,
 # runs the tests under wine, then splits books with filefg.exe under wine and with the
 # Linux build and checks that both write the same trees, byte for byte and name for name.
-# Last, packs filefg-<version>-win64.zip. Books: the bundled sample, and the books of
-# FILEFG_CORPUS (default /work/shared/corpus) when that folder exists.
+# Last, packs filefg-<version>-win64.zip. Books: the bundled sample, and the books of the
+# corpus folder when it exists: FILEFG_CORPUS, or else shared/corpus beside the project's
+# folder (where CI lays it). Build trees are reused; FILEFG_JOBS sets the build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
-jobs=$(nproc)
+source tools/lib.sh
 # Wine turns arguments and file names into UTF-16 and back through the locale: UTF-8 it is.
 export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all LC_ALL=C.UTF-8
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine" ] || wine=$(command -v wine)
 
-cmake --preset windows >/dev/null
+configure windows
 cmake --build --preset windows -j"$jobs"
 # The first start of wine makes its prefix; done once here, not by every test at the same time.
 [ -d "$WINEPREFIX/drive_c" ] || "$wine" cmd /c exit >/dev/null 2>&1 || true
 ctest --preset windows -j"$jobs"
 
 # The Linux side of the comparison.
-[ -x build/bin/filefg ] || { cmake --preset dev >/dev/null && cmake --build --preset dev -j"$jobs" --target filefg; }
+configure dev
+cmake --build --preset dev -j"$jobs" --target filefg
 
 work=build-windows/compare
 rm -rf "$work"
 mkdir -p "$work"
 # name, book, then the marks as options
 cases=("sample|samples/qinghe-shanji.txt|")
-corpus=${FILEFG_CORPUS:-/work/shared/corpus}
+corpus=${FILEFG_CORPUS:-$PWD/../shared/corpus}
 if [ -d "$corpus" ]; then
   cases+=(
     "三国演义|$corpus/sanguo-gbk.txt|--mark1=第??十回|--mark2=第%回|--mark3="
