@@ -38,5 +38,5 @@ if [ $install -eq 1 ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${debs[@]/#/./}" >/dev/null
-  echo "installed: $(dpkg-query -W -f='${Package} ${Version}, ' filefg filefg-gui)"
+  dpkg-query -W -f='installed: ${Package} ${Version}\n' filefg filefg-gui
 fi
