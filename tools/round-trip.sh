@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Splits every book of a folder (default: FILEFG_CORPUS or /work/shared/corpus) with the
-# marks filefg suggests for it (the defaults when it suggests none), in both output
-# encodings, and checks that the pieces, read in book order and decoded, give back the
-# book's text exactly: every character, "?" and no-break space, with CR LF line ends and
-# without the byte-order mark. Books are copied into a scratch folder first; nothing is
+# Splits every book of a folder (default: FILEFG_CORPUS, or shared/corpus beside the
+# project's folder) with the marks filefg suggests for it (the defaults when it suggests
+# none), in both output encodings, and checks that the pieces, read in book order and
+# decoded, give back the book's text exactly: every character, "?" and no-break space, with
+# CR LF line ends and without the byte-order mark. Books are copied into a scratch folder first; nothing is
 # written beside the originals.
 #   tools/round-trip.sh [FOLDER]     (uses build/bin/filefg; FILEFG=... to choose another)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 filefg=${FILEFG:-$PWD/build/bin/filefg}
-corpus=${1:-${FILEFG_CORPUS:-/work/shared/corpus}}
+corpus=${1:-${FILEFG_CORPUS:-$PWD/../shared/corpus}}
 [ -x "$filefg" ] || { echo "round-trip: no $filefg (build it first)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

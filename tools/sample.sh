@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j"$(nproc)" --target filefg
+source tools/lib.sh
+configure dev
+cmake --build --preset dev -j"$jobs" --target filefg
 work=build/sample
 rm -rf "$work" && mkdir -p "$work"
 cp samples/qinghe-shanji.txt "$work/"
