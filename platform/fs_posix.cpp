@@ -498,7 +498,8 @@ std::error_code FileSystem::remove_tree(const fs::path& p, const std::function<v
     unsigned count = 0;
     std::string rel;
     if (PosixHold* h = hold_of(p, rel)) {
-      const auto [dir, name] = split_rel(rel);
+      const auto split = split_rel(rel);
+      const std::string &dir = split.first, &name = split.second;
       std::error_code ec;
       const std::shared_ptr<Fd> parent = h->folder(dir, false, ec);
       if (!parent) return ec == std::errc::no_such_file_or_directory ? std::error_code() : ec;
@@ -507,7 +508,9 @@ std::error_code FileSystem::remove_tree(const fs::path& p, const std::function<v
     }
     // The folder that holds p is taken as given (the user's own path); from there on,
     // nothing is followed.
-    const auto [dir, name] = split_last(p);
+    const auto split = split_last(p);
+    const fs::path& dir = split.first;
+    const std::string& name = split.second;
     if (name.empty() || name == "." || name == ".." || name == "/") return {};
     Fd parent(retry([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!parent.ok()) return errno == ENOENT ? std::error_code() : errno_code(errno);
@@ -544,7 +547,8 @@ std::error_code FileSystem::write_file(const fs::path& p, std::string_view bytes
   std::string rel;
   if (PosixHold* h = hold_of(p, rel)) {
     // Below a held folder a file is only ever created where none is, never through a link.
-    const auto [dir, name] = split_rel(rel);
+    const auto split = split_rel(rel);
+    const std::string &dir = split.first, &name = split.second;
     std::error_code ec;
     const std::shared_ptr<Fd> parent = h->folder(dir, false, ec);
     if (!parent) return ec;
@@ -564,7 +568,8 @@ std::error_code FileSystem::write_file(const fs::path& p, std::string_view bytes
 std::error_code FileSystem::append_file(const fs::path& p, std::string_view bytes) {
   std::string rel;
   if (PosixHold* h = hold_of(p, rel)) {
-    const auto [dir, name] = split_rel(rel);
+    const auto split = split_rel(rel);
+    const std::string &dir = split.first, &name = split.second;
     std::error_code ec;
     const std::shared_ptr<Fd> parent = h->folder(dir, false, ec);
     if (!parent) return ec;

@@ -66,8 +66,17 @@ std::string portable_name(std::string_view name) {
   static constexpr std::string_view kNumbered[] = {"com", "lpt"};
   // The digits that make COM1..COM9 and LPT1..LPT9, and the superscripts Windows counts as
   // digits there (¹ ² ³, in their GB18030 forms).
-  static constexpr std::string_view kDigits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9",
-                                                 "\x81\x30\x86\x31", "\x81\x30\x85\x35",
+  static constexpr std::string_view kDigits[] = {"1",
+                                                 "2",
+                                                 "3",
+                                                 "4",
+                                                 "5",
+                                                 "6",
+                                                 "7",
+                                                 "8",
+                                                 "9",
+                                                 "\x81\x30\x86\x31",
+                                                 "\x81\x30\x85\x35",
                                                  "\x81\x30\x85\x36"};
   const std::string stem = to_lower_ascii(std::string_view(out).substr(0, out.find('.')));
   bool device = false;

@@ -160,7 +160,9 @@ TEST(DiskSinkNames, NamesAreMadeFitAndBadComponentsRefused) {
       {"long folder", {long_name}, "甲", std::string(255, 'n') + "/甲.txt"},
       {"separator in the name", {}, "a/b", ""},
       {"separator in a folder", {"a/b"}, "甲", ""},
-      {"zero byte in the name: dropped as every control character", {}, std::string("a\0b", 3),
+      {"zero byte in the name: dropped as every control character",
+       {},
+       std::string("a\0b", 3),
        "ab.txt"},
   };
   for (const auto& c : cases) {
