@@ -22,13 +22,18 @@ UINT windows_code_page(LegacyCodePage page) {
       return 950;
     case LegacyCodePage::gb18030:
       return 54936;
+    case LegacyCodePage::big5_hkscs:
+      return 0;  // Windows has no code page for it
+    case LegacyCodePage::windows1252:
+      return 1252;
   }
   return 0;
 }
 }  // namespace
 
 PlatformDecoder::PlatformDecoder(LegacyCodePage page) : page_(page) {
-  ok_ = IsValidCodePage(windows_code_page(page)) != 0;
+  const UINT cp = windows_code_page(page);
+  ok_ = cp != 0 && IsValidCodePage(cp) != 0;
 }
 
 PlatformDecoder::~PlatformDecoder() = default;
@@ -63,6 +68,8 @@ const char* const* iconv_names(LegacyCodePage page) {
   static const char* const gbk[] = {"CP936", "WINDOWS-936", "GBK", nullptr};
   static const char* const big5[] = {"CP950", "BIG5", nullptr};
   static const char* const gb18030[] = {"GB18030", nullptr};
+  static const char* const hkscs[] = {"BIG5-HKSCS", "BIG5HKSCS", nullptr};
+  static const char* const cp1252[] = {"CP1252", "WINDOWS-1252", nullptr};
   switch (page) {
     case LegacyCodePage::gbk:
       return gbk;
@@ -70,6 +77,10 @@ const char* const* iconv_names(LegacyCodePage page) {
       return big5;
     case LegacyCodePage::gb18030:
       return gb18030;
+    case LegacyCodePage::big5_hkscs:
+      return hkscs;
+    case LegacyCodePage::windows1252:
+      return cp1252;
   }
   return gbk;
 }

@@ -1,8 +1,10 @@
 // The platform's own converters for the legacy code pages a book may come in: iconv on
-// POSIX, MultiByteToWideChar with code pages 936, 950 and 54936 on Windows. They are asked
-// only while the program builds its own tables (once per process, and only the tables a
-// run needs), so both platforms give the same tables; a table is asked for a row of pairs
-// at a time, which on POSIX is one iconv call instead of 191.
+// POSIX, MultiByteToWideChar with code pages 936, 950, 54936 and 1252 on Windows. They are
+// asked only while the program builds its own tables (once per process, and only the
+// tables a run needs), so both platforms give the same tables; a table is asked for a row
+// of pairs at a time, which on POSIX is one iconv call instead of 191. The tables the
+// program carries itself (Big5's Hong Kong extension, Windows-1252) are checked against
+// the converters where the platform has them.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +12,11 @@
 namespace filefg {
 
 enum class LegacyCodePage {
-  gbk,      // code page 936
-  big5,     // code page 950
-  gb18030,  // code page 54936
+  gbk,          // code page 936
+  big5,         // code page 950
+  gb18030,      // code page 54936
+  big5_hkscs,   // Big5 with the Hong Kong extension (iconv's BIG5-HKSCS; none on Windows)
+  windows1252,  // code page 1252
 };
 
 class PlatformDecoder {

@@ -7,8 +7,8 @@ namespace filefg {
 namespace {
 
 TEST(PlatformDecoder, ARowReadsAsItsPairsOneByOne) {
-  for (const LegacyCodePage page :
-       {LegacyCodePage::gbk, LegacyCodePage::big5, LegacyCodePage::gb18030}) {
+  for (const LegacyCodePage page : {LegacyCodePage::gbk, LegacyCodePage::big5,
+                                    LegacyCodePage::gb18030, LegacyCodePage::big5_hkscs}) {
     SCOPED_TRACE(static_cast<int>(page));
     PlatformDecoder d(page);
     if (!d.ok()) continue;  // the platform lacks the code page: nothing to compare
