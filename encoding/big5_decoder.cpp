@@ -1,5 +1,6 @@
-// Big5 (code page 950) into the engine's text, through the table of the engine forms of
-// every Big5 pair: ASCII 16 bytes at a time, Chinese four characters at a time.
+// Big5 (code page 950 with the Hong Kong extension) into the engine's text, through the
+// table of the engine forms of every Big5 pair: ASCII 16 bytes at a time, Chinese four
+// characters at a time; the four pairs of two characters each through their own list.
 #include "encoding/stretch.hpp"
 #include "encoding/tables.hpp"
 
@@ -48,6 +49,11 @@ unsigned char* big5(const unsigned char*& rp, const unsigned char* stop, const u
     if (form != 0) {
       std::memcpy(w, &form, 4);
       w += engine_form_length(form);
+      r += 2;
+    } else if (char32_t two[2]; big5_pair_sequence(static_cast<unsigned char>(c), r[1], two)) {
+      // A letter and its combining mark: eight bytes at most for the two read.
+      w += engine_encode(two[0], w);
+      w += engine_encode(two[1], w);
       r += 2;
     } else {
       // Not a pair: the lead byte is malformed and the next byte is read afresh.

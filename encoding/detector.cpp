@@ -66,12 +66,15 @@ const CommonPairs& common_big5() {
     each_common([&](char32_t cp) {
       if (cp < 0x10000) cps.set(cp);
     });
+    // Plain Big5's pairs only: the simplified forms that the Hong Kong rows hold too are
+    // no sign of a Big5 book.
     auto s = std::make_unique<CommonPairs>();
     for (unsigned l = 0x81; l <= 0xFE; ++l)
       for (unsigned t = 0x40; t <= 0xFE; ++t) {
-        const char16_t u =
-            big5_decode_pair(static_cast<unsigned char>(l), static_cast<unsigned char>(t));
-        if (u != 0 && cps.test(u)) s->set((l << 8) | t);
+        const auto lead = static_cast<unsigned char>(l), trail = static_cast<unsigned char>(t);
+        const char32_t u = big5_decode_pair(lead, trail);
+        if (u != 0 && u < 0x10000 && cps.test(u) && !big5_user_row(lead, trail))
+          s->set((l << 8) | t);
       }
     return s;
   }();
@@ -115,6 +118,16 @@ Reading read_gb(std::string_view s) {
   return r;
 }
 
+// Whether two bytes are a pair of the Big5 reading. A pair that reads as a private-use
+// character (one the code page leaves to the user) is no sign of Big5: it counts as
+// malformed. The pairs of two characters count.
+bool big5_pair(unsigned char lead, unsigned char trail) {
+  const char32_t u = big5_decode_pair(lead, trail);
+  if (u != 0) return !is_private_use(u);
+  char32_t two[2];
+  return big5_pair_sequence(lead, trail, two);
+}
+
 Reading read_big5(std::string_view s) {
   const CommonPairs& common = common_big5();
   Reading r;
@@ -125,8 +138,9 @@ Reading read_big5(std::string_view s) {
       ++p;
       continue;
     }
-    if (e - p >= 2 && big5_decode_pair(p[0], p[1]) != 0) {
+    if (e - p >= 2 && big5_pair(p[0], p[1])) {
       if (common.test((unsigned(p[0]) << 8) | p[1])) ++r.common;
+      ++r.pairs;
       p += 2;
     } else {
       if (e - p >= 2) ++r.bad;

@@ -24,7 +24,8 @@ struct Detection {
 //    malformed bytes (at most one for every 64 characters of more than one byte);
 // 3. otherwise its first megabyte decides between GB18030 (when it holds four-byte
 //    characters), GBK and Big5: by which reading has fewer malformed pairs and more of the
-//    most common Chinese characters.
+//    most common Chinese characters (Big5 read with its Hong Kong extension; a pair that
+//    reads as a private-use character counts as malformed).
 // Text without a byte-order mark whose every other byte is zero is read as UTF-16.
 class EncodingDetector {
  public:

@@ -1,6 +1,7 @@
 // The code-page tables of the engine's text and of the readings of GB18030 and Big5 files,
 // built once: GB18030 from the data the program carries (gb18030_data.inc), Big5 from the
-// platform's converter.
+// platform's converter and the Hong Kong extension the program carries
+// (big5_hkscs_data.inc).
 #include "encoding/tables.hpp"
 
 #include <algorithm>
@@ -104,19 +105,67 @@ using namespace gb18030;
 
 namespace {
 
+struct HkscsSequence {
+  unsigned char lead, trail;
+  char32_t first, second;
+};
+#include "encoding/big5_hkscs_data.inc"
+
+constexpr unsigned kBig5Trails = 157;  // 40..7E, A1..FE
+constexpr bool is_big5_trail(unsigned t) {
+  return (t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE);
+}
+constexpr unsigned big5_trail_index(unsigned t) {
+  return t <= 0x7E ? t - 0x40 : t - 0xA1 + 0x3F;
+}
+
+// The private-use character Windows reads a pair of the rows code page 950 leaves to the
+// user as: FA..FE, 8E..A0, 81..8D, then C6A1..C8FE, one after the other from U+E000 on. 0
+// for any other pair.
+constexpr char32_t user_defined(unsigned l, unsigned t) {
+  if (!is_big5_trail(t)) return 0;
+  const unsigned k = big5_trail_index(t);
+  if (l >= 0xFA && l <= 0xFE) return 0xE000 + (l - 0xFA) * kBig5Trails + k;
+  if (l >= 0x8E && l <= 0xA0) return 0xE311 + (l - 0x8E) * kBig5Trails + k;
+  if (l >= 0x81 && l <= 0x8D) return 0xEEB8 + (l - 0x81) * kBig5Trails + k;
+  if (l == 0xC6 && t >= 0xA1) return 0xF6B1 + (t - 0xA1);
+  if (l == 0xC7 || l == 0xC8) return 0xF6B1 + 94 + (l - 0xC7) * kBig5Trails + k;
+  return 0;
+}
+
+const HkscsSequence* sequence_of(unsigned l, unsigned t) {
+  for (const HkscsSequence& s : kHkscsSequences)
+    if (s.lead == l && s.trail == t) return &s;
+  return nullptr;
+}
+
+// Each pair read as big5_decode_pair tells: code page 950's own characters first, then
+// HKSCS's, then the private-use characters of the user's rows.
 struct Big5Table {
-  std::array<char16_t, kPairs> pair{};
+  std::array<char32_t, kPairs> pair{};
   Big5Table() {
     PlatformDecoder big5(LegacyCodePage::big5);
-    if (!big5.ok()) return;
-    char32_t row[PlatformDecoder::kRowTrails];
-    for (unsigned l = 0x81; l <= 0xFE; ++l) {
-      big5.decode_row(static_cast<unsigned char>(l), row);
-      for (unsigned t = 0x40; t <= 0xFE; ++t) {
-        const char32_t u = row[t - 0x40];
-        pair[pair_index(l, t)] = u < 0x10000 ? static_cast<char16_t>(u) : 0;
+    if (big5.ok()) {
+      char32_t row[PlatformDecoder::kRowTrails];
+      for (unsigned l = 0x81; l <= 0xFE; ++l) {
+        big5.decode_row(static_cast<unsigned char>(l), row);
+        for (unsigned t = 0x40; t <= 0xFE; ++t) {
+          const char32_t u = row[t - 0x40];
+          if (!is_private_use(u)) pair[pair_index(l, t)] = u;
+        }
       }
     }
+    for (std::size_t r = 0; r < std::size(kHkscsLeads); ++r)
+      for (unsigned t = 0x40; t <= 0xFE; ++t) {
+        if (!is_big5_trail(t)) continue;
+        char32_t& u = pair[pair_index(kHkscsLeads[r], t)];
+        if (u == 0) u = kHkscsRows[r][big5_trail_index(t)];
+      }
+    for (unsigned l = 0x81; l <= 0xFE; ++l)
+      for (unsigned t = 0x40; t <= 0xFE; ++t) {
+        char32_t& u = pair[pair_index(l, t)];
+        if (u == 0 && !sequence_of(l, t)) u = user_defined(l, t);
+      }
   }
 };
 
@@ -139,9 +188,21 @@ bool gb18030_pair_same(unsigned char lead, unsigned char trail) noexcept {
   return is_lead(lead) && is_trail(trail) && tables().gb2_same[pair_index(lead, trail)] != 0;
 }
 
-char16_t big5_decode_pair(unsigned char lead, unsigned char trail) noexcept {
+char32_t big5_decode_pair(unsigned char lead, unsigned char trail) noexcept {
   if (!is_lead(lead) || !is_trail(trail)) return 0;
   return big5_table().pair[pair_index(lead, trail)];
+}
+
+bool big5_user_row(unsigned char lead, unsigned char trail) noexcept {
+  return user_defined(lead, trail) != 0;
+}
+
+bool big5_pair_sequence(unsigned char lead, unsigned char trail, char32_t out[2]) noexcept {
+  const HkscsSequence* s = sequence_of(lead, trail);
+  if (!s) return false;
+  out[0] = s->first;
+  out[1] = s->second;
+  return true;
 }
 
 const std::uint32_t* big5_pair_forms() noexcept {
@@ -150,7 +211,7 @@ const std::uint32_t* big5_pair_forms() noexcept {
     auto f = std::make_unique<std::uint32_t[]>(0x10000);  // zero-filled
     for (unsigned l = 0x81; l <= 0xFE; ++l)
       for (unsigned t = 0x40; t <= 0xFE; ++t)
-        if (const char16_t u = big5.pair[pair_index(l, t)]) f[(l << 8) | t] = engine_form(u);
+        if (const char32_t u = big5.pair[pair_index(l, t)]) f[(l << 8) | t] = engine_form(u);
     return f;
   }();
   return forms.get();

@@ -131,7 +131,7 @@ TEST(EngineText, FormTablesAgreeWithTheEncoder) {
   const std::uint32_t* big5 = big5_pair_forms();
   for (unsigned l = 0; l < 0x100; ++l)
     for (unsigned t = 0; t < 0x100; ++t) {
-      const char16_t u =
+      const char32_t u =
           big5_decode_pair(static_cast<unsigned char>(l), static_cast<unsigned char>(t));
       const std::uint32_t form = big5[(l << 8) | t];
       if (u == 0)
@@ -309,6 +309,7 @@ TEST(Decoder, BlockBoundariesChangeNothing) {
       {SourceEncoding::utf16le, utf16(kBook, true) + "\x3D\xD8"},
       {SourceEncoding::utf16be, utf16(kBook, false) + "\0"s},
       {SourceEncoding::gbk, G("第一卷") + "\0\x81"s},
+      {SourceEncoding::big5, kTraditionalBig5 + "\x88\x62\x87\x62\x88"},
   };
   std::mt19937 rng(54936);
   for (const auto& c : cases) {
@@ -395,6 +396,8 @@ std::vector<Piece> big5_pieces() {
       pair(0xA4, 0xA4),                                 // 中
       pair(0xA4, 0x40),                                 // 一, an ASCII-range trail byte
       pair(0xB8, 0x60),                                 // 節
+      pair(0x87, 0x62),                      // 𣸆, of the Hong Kong extension: a four-byte form
+      {"\x88\x62", enc(0xCA) + enc(0x304)},  // Ê̄: two characters of one pair
       {kTraditionalBig5, utf8_to_engine("第一回 宴桃園豪傑三結義\n話說天下大勢，分久必合。\n")},
   };
   // A pair whose character takes a four-byte form, or one byte, in the engine's text, when
@@ -402,7 +405,7 @@ std::vector<Piece> big5_pieces() {
   bool four = false, one = false;
   for (unsigned l = 0x81; l <= 0xFE; ++l)
     for (unsigned t = 0x40; t <= 0xFE; ++t) {
-      const char16_t u =
+      const char32_t u =
           big5_decode_pair(static_cast<unsigned char>(l), static_cast<unsigned char>(t));
       if (u == 0) continue;
       const std::size_t n = enc(u).size();

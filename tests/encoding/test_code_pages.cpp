@@ -1,0 +1,254 @@
+// Big5 as the program reads it: with its ETEN and Hong Kong extensions, plain Big5 exactly
+// as before; and the detector telling it from GBK.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "encoding/decoder.hpp"
+#include "encoding/detector.hpp"
+#include "encoding/engine_text.hpp"
+#include "encoding/tables.hpp"
+#include "gbk.hpp"
+#include "platform/codepage.hpp"
+#include "whole_book.hpp"
+
+namespace filefg {
+namespace {
+
+using test::G;
+
+std::string repeated(std::string_view s, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += s;
+  return out;
+}
+
+std::string as_utf8(std::string_view engine) {
+  std::string out;
+  engine_to_utf8(engine, out);
+  return out;
+}
+
+// ---- Big5 ----------------------------------------------------------------------------------
+
+// Pairs of every row of the extensions, and of plain Big5 beside them, with the characters
+// iconv's BIG5-HKSCS (HKSCS-2008) and code page 950 give them.
+TEST(Big5, EveryExtensionRowReadsAsItsCharacters) {
+  const struct {
+    const char* bytes;
+    const char* utf8;
+  } cases[] = {
+      // Plain Big5, as code page 950 reads it (HKSCS reads the last four otherwise).
+      {"\xA4\xA4", "中"},
+      {"\xA1\x40", "\u3000"},
+      {"\xA1\x45", "\u2027"},
+      {"\xA1\xC2", "\u00AF"},
+      {"\xA2\x41", "\u2215"},
+      // ETEN: the seven characters and the box drawing of F9D6..F9FE.
+      {"\xF9\xD6", "碁"},
+      {"\xF9\xD7", "銹"},
+      {"\xF9\xD8", "裏"},
+      {"\xF9\xDC", "嫺"},
+      {"\xF9\xDD", "╔"},
+      {"\xF9\xF9", "═"},
+      {"\xF9\xFE", "▓"},  // code page 950's, not HKSCS's ￭
+      // ETEN in the rows code page 950 leaves to the user: symbols, kana, Cyrillic.
+      {"\xC6\xA1", "①"},
+      {"\xC6\xB5", "ⅰ"},
+      {"\xC6\xBF", "丶"},
+      {"\xC6\xE7", "ぁ"},
+      {"\xC7\x7A", "ん"},
+      {"\xC7\x7B", "ァ"},
+      {"\xC7\xF2", "ヶ"},
+      {"\xC7\xF3", "А"},
+      {"\xC8\x75", "я"},
+      {"\xC8\xA4", "𧘇"},
+      {"\xC8\xD3", "℡"},
+      {"\xC8\xD4", "゛"},
+      // HKSCS, a pair of each row 87..A0 and FA..FE; characters beyond the BMP among them.
+      {"\x87\x40", "䏰"},
+      {"\x87\x62", "𣸆"},
+      {"\x88\x48", "𠃍"},
+      {"\x88\x68", "á"},
+      {"\x89\xB1", "胶"},
+      {"\x8A\x72", "𢵄"},
+      {"\x8B\xCA", "彑"},
+      {"\x8B\xFA", "𠂇"},
+      {"\x8C\x69", "𢁾"},
+      {"\x8D\xB4", "㭂"},
+      {"\x8E\xA5", "𦻖"},
+      {"\x8F\xB4", "螱"},
+      {"\x90\x67", "𨘋"},
+      {"\x91\xAF", "麪"},
+      {"\x92\x65", "𨬓"},
+      {"\x93\xB2", "搻"},
+      {"\x94\x74", "𤴆"},
+      {"\x95\xB8", "彍"},
+      {"\x96\x74", "𩣱"},
+      {"\x97\xBB", "鉟"},
+      {"\x98\x60", "𧜶"},
+      {"\x99\xB0", "苊"},
+      {"\x9A\xCE", "𠱥"},
+      {"\x9B\xB8", "㮾"},
+      {"\x9C\x73", "𦨴"},
+      {"\x9D\xCA", "吚"},
+      {"\x9E\x79", "𡲢"},
+      {"\x9F\xAE", "酙"},
+      {"\xA0\xA1", "嵗"},
+      {"\xA0\xFE", "𦉫"},
+      {"\xFA\x40", "𠕇"},
+      {"\xFA\xB7", "勅"},
+      {"\xFB\x78", "𤉸"},
+      {"\xFC\xAE", "担"},
+      {"\xFD\x79", "𣶼"},
+      {"\xFE\xC0", "癯"},
+      {"\xFE\xFE", "秔"},
+      // Two characters: a letter and its combining mark.
+      {"\x88\x62", "\u00CA\u0304"},
+      {"\x88\x64", "\u00CA\u030C"},
+      {"\x88\xA3", "\u00EA\u0304"},
+      {"\x88\xA5", "\u00EA\u030C"},
+      // Pairs of the user's rows that no extension gives a character: the private-use
+      // characters Windows reads them as.
+      {"\x81\x40", "\uEEB8"},
+      {"\x86\xFE", "\uF265"},
+      {"\xC8\xA5", "\uF7EF"},
+  };
+  std::string all_bytes, all_utf8;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    const DecodedBook b = decode_book(std::string(c.bytes) + "\n", SourceEncoding::big5);
+    EXPECT_EQ(b.text, utf8_to_engine(std::string(c.utf8) + "\n"));
+    EXPECT_EQ(b.bad_bytes, 0u);
+    EXPECT_EQ(as_utf8(b.text), std::string(c.utf8) + "\n");
+    all_bytes += std::string(c.bytes) + "a";
+    all_utf8 += std::string(c.utf8) + "a";
+  }
+  // All together, each behind an ASCII letter, as the fast runs meet them.
+  const DecodedBook b = decode_book(all_bytes, SourceEncoding::big5);
+  EXPECT_EQ(as_utf8(b.text), all_utf8);
+  EXPECT_EQ(b.bad_bytes, 0u);
+}
+
+// A plain Big5 book reads as before the extension: every pair that the platform's code
+// page 950 reads as a character of its own (not a private-use one) keeps that character.
+TEST(Big5, PlainBig5ReadsAsCodePage950) {
+  PlatformDecoder cp950(LegacyCodePage::big5);
+  if (!cp950.ok()) GTEST_SKIP() << "no code page 950 here";
+  std::size_t kept = 0;
+  char32_t row[PlatformDecoder::kRowTrails];
+  for (unsigned l = 0x81; l <= 0xFE; ++l) {
+    cp950.decode_row(static_cast<unsigned char>(l), row);
+    for (unsigned t = 0x40; t <= 0xFE; ++t) {
+      const char32_t u = row[t - 0x40];
+      if (u == 0 || is_private_use(u)) continue;
+      ASSERT_EQ(big5_decode_pair(static_cast<unsigned char>(l), static_cast<unsigned char>(t)), u)
+          << std::hex << l << " " << t;
+      ++kept;
+    }
+  }
+  EXPECT_GT(kept, 13000u);  // plain Big5 and its ETEN pairs
+}
+
+// The Hong Kong extension the program carries is what the system's converter reads, where
+// there is one, for every pair code page 950 gives no character of its own.
+TEST(Big5, CarriedExtensionAgreesWithTheSystem) {
+  PlatformDecoder hkscs(LegacyCodePage::big5_hkscs), cp950(LegacyCodePage::big5);
+  if (!hkscs.ok() || !cp950.ok()) GTEST_SKIP() << "no BIG5-HKSCS converter here";
+  std::size_t extended = 0;
+  char32_t hk[PlatformDecoder::kRowTrails], own[PlatformDecoder::kRowTrails];
+  for (unsigned l = 0x81; l <= 0xFE; ++l) {
+    hkscs.decode_row(static_cast<unsigned char>(l), hk);
+    cp950.decode_row(static_cast<unsigned char>(l), own);
+    for (unsigned t = 0x40; t <= 0xFE; ++t) {
+      const char32_t h = hk[t - 0x40], c = own[t - 0x40];
+      if (h == 0 || (c != 0 && !is_private_use(c))) continue;
+      ASSERT_EQ(big5_decode_pair(static_cast<unsigned char>(l), static_cast<unsigned char>(t)), h)
+          << std::hex << l << " " << t;
+      ++extended;
+    }
+  }
+  EXPECT_GT(extended, 4900u);
+}
+
+// ---- Telling them apart --------------------------------------------------------------------
+
+// Cantonese in Big5 with the Hong Kong extension, as iconv's BIG5-HKSCS writes it: a
+// quarter of its pairs lie in the extension's rows (哋 喺 嘢 嗰 嚟 咗 啲 嘅 𠝹 嚿).
+const std::string kCantonese =
+    "第一回 佢哋喺度食緊嘢\n我哋冇嘢做，你講乜嘢呀？佢話唔知嗰個人嚟咗未。"
+    "啲細路哥噉樣嘈吵，佢哋嘅阿媽唔理。呢度係香港，𠝹開嚿嘢，畀佢哋食。\n";
+const std::string kCantoneseHkscs =
+    "\xB2\xC4\xA4\x40\xA6\x5E\x20\xCA\x5C\x92\x5D\x9D\xF6\xAB\xD7\xAD\xB9\xBA"
+    "\xF2\x9D\xCF\x0A\xA7\xDA\x92\x5D\xC9\x4E\x9D\xCF\xB0\xB5\xA1\x41\xA7\x41"
+    "\xC1\xBF\xC9\x41\x9D\xCF\xA7\x72\xA1\x48\xCA\x5C\xB8\xDC\xAD\xF8\xAA\xBE"
+    "\x9D\xF5\xAD\xD3\xA4\x48\x91\xC1\x9D\xF7\xA5\xBC\xA1\x43\x9D\xF8\xB2\xD3"
+    "\xB8\xF4\xAD\xF4\xE4\xFC\xBC\xCB\xB9\xCB\xA7\x6E\xA1\x41\xCA\x5C\x92\x5D"
+    "\x9D\xEF\xAA\xFC\xB6\xFD\xAD\xF8\xB2\x7A\xA1\x43\xA9\x4F\xAB\xD7\xAB\x59"
+    "\xAD\xBB\xB4\xE4\xA1\x41\x9B\xD0\xB6\x7D\x9D\xBD\x9D\xCF\xA1\x41\xCD\x71"
+    "\xCA\x5C\x92\x5D\xAD\xB9\xA1\x43\x0A";
+
+// Plain Big5, as iconv writes it: 第一回 話說天下大勢… (the text of test_encoding's Big5 case).
+const std::string kPlainBig5 =
+    "\xB2\xC4\xA4\x40\xA6\x5E\x20\xAE\x62\xAE\xE7\xB6\xE9\xBB\xA8\xB3\xC7\xA4"
+    "\x54\xB5\xB2\xB8\x71\x0A\xB8\xDC\xBB\xA1\xA4\xD1\xA4\x55\xA4\x6A\xB6\xD5"
+    "\xA1\x41\xA4\xC0\xA4\x5B\xA5\xB2\xA6\x58\xA1\x41\xA6\x58\xA4\x5B\xA5\xB2"
+    "\xA4\xC0\xA1\x43\x0A\xB3\x6F\xAC\x4F\xB2\xC4\xA4\x47\xA6\x5E\xAA\xBA\xA5"
+    "\xBF\xA4\xE5\xA1\x41\xA5\x4C\xAD\xCC\xBB\xA1\xA4\x46\xAB\xDC\xA6\x68\xB8"
+    "\xDC\xA1\x43\xA7\xDA\xAD\xCC\xA4\x5D\xA4\xA3\xAA\xBE\xB9\x44\xA1\x43\x0A";
+
+struct DetectCase {
+  const char* what;
+  std::string bytes;
+  SourceEncoding want;
+};
+
+std::vector<DetectCase> detect_cases() {
+  const std::string gbk_chapter =
+      G("第一回 宴桃园豪杰三结义\n话说天下大势，分久必合，合久必分。这是第二回的正文，"
+        "他们说了很多话。我们也不知道。\n");
+  // Traditional characters in GBK: most of them in the rows 81..A0, which the Hong Kong
+  // extension of Big5 reads too.
+  const std::string gbk_traditional =
+      G("第一回 話說這個們時會對過來，為國後裏麼當還樣開從無與長兩問頭見雲兒聽將卻。\n"
+        "這個人說：「我們從來沒有見過這樣的東西。」\n");
+  return {
+      // GBK, never Big5.
+      {"GBK, three characters", G("第一章"), SourceEncoding::gbk},
+      {"GBK, two characters", G("你好"), SourceEncoding::gbk},
+      {"GBK, two rare characters", G("麒麟"), SourceEncoding::gbk},
+      {"GBK, two characters of the rows 81..A0", G("這個"), SourceEncoding::gbk},
+      {"GBK, a line of words", G("中文 text 中文\r\n"), SourceEncoding::gbk},
+      {"a GBK book with one Latin word", repeated(gbk_chapter, 6) + "Hello" + gbk_chapter,
+       SourceEncoding::gbk},
+      {"GBK, traditional characters", gbk_traditional, SourceEncoding::gbk},
+      {"GBK, traditional characters, a longer text", repeated(gbk_traditional, 40),
+       SourceEncoding::gbk},
+      // Big5, plain and with the Hong Kong extension.
+      {"Big5", kPlainBig5, SourceEncoding::big5},
+      {"Big5, a longer text", repeated(kPlainBig5, 12), SourceEncoding::big5},
+      {"Big5 with the Hong Kong extension", kCantoneseHkscs, SourceEncoding::big5},
+      {"Big5 with the Hong Kong extension, a longer text", repeated(kCantoneseHkscs, 30),
+       SourceEncoding::big5},
+  };
+}
+
+TEST(DetectCodePages, Table) {
+  for (const DetectCase& c : detect_cases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(encoding_name(detect_encoding(c.bytes).encoding), encoding_name(c.want));
+  }
+}
+
+// Told Big5, the Cantonese book reads as its characters, every one.
+TEST(DetectCodePages, TheHongKongBookReadsWhole) {
+  const DecodedBook b = decode_book(repeated(kCantoneseHkscs, 30));
+  EXPECT_EQ(b.encoding, SourceEncoding::big5);
+  EXPECT_EQ(as_utf8(b.text), repeated(kCantonese, 30));
+  EXPECT_EQ(b.bad_bytes, 0u);
+}
+
+}  // namespace
+}  // namespace filefg
