@@ -1,6 +1,6 @@
 // Reading a book of a known encoding into the engine's text, block by block: GBK as it is,
-// UTF-8 through the engine codec, GB18030 one character at a time, Big5 and UTF-16 through
-// their fast decoders.
+// UTF-8 through the engine codec, GB18030 one character at a time, Big5, UTF-16 and
+// Windows-1252 through their fast decoders.
 #include "encoding/decoder.hpp"
 
 #include <cstring>
@@ -92,7 +92,10 @@ std::size_t SourceDecoder::convert(const char* p, std::size_t n, bool final, std
             ? stretch::decode_in_parts(b, e, final, out, scratch_.get(), counts_, stretch::big5)
         : encoding_ == SourceEncoding::utf16le
             ? stretch::decode_in_parts(b, e, final, out, scratch_.get(), counts_, stretch::utf16le)
-            : stretch::decode_in_parts(b, e, final, out, scratch_.get(), counts_, stretch::utf16be);
+        : encoding_ == SourceEncoding::utf16be
+            ? stretch::decode_in_parts(b, e, final, out, scratch_.get(), counts_, stretch::utf16be)
+            : stretch::decode_in_parts(b, e, final, out, scratch_.get(), counts_,
+                                       stretch::windows1252);
     if (counts_.bad > bad_before) note_bad(counts_.first_bad_at, start);
     return done(taken);
   }

@@ -45,7 +45,7 @@ class SourceDecoder {
   DecodeCounts counts_;
   std::uint64_t emitted_ = 0;  // output bytes of earlier calls
   std::uint64_t first_bad_ = static_cast<std::uint64_t>(-1);
-  std::unique_ptr<unsigned char[]> scratch_;  // where Big5 and UTF-16 are decoded to first
+  std::unique_ptr<unsigned char[]> scratch_;  // where Big5, UTF-16 and Windows-1252 go first
 };
 
 }  // namespace filefg

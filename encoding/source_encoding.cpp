@@ -21,6 +21,8 @@ std::string_view encoding_name(SourceEncoding e) noexcept {
       return "UTF-16LE";
     case SourceEncoding::utf16be:
       return "UTF-16BE";
+    case SourceEncoding::windows1252:
+      return "Windows-1252";
   }
   return "";
 }
@@ -33,11 +35,19 @@ std::optional<SourceEncoding> parse_source_encoding(std::string_view name) noexc
     SourceEncoding e;
   };
   static constexpr Name kNames[] = {
-      {"auto", SourceEncoding::automatic},   {"gbk", SourceEncoding::gbk},
-      {"cp936", SourceEncoding::gbk},        {"gb18030", SourceEncoding::gb18030},
-      {"big5", SourceEncoding::big5},        {"utf-8", SourceEncoding::utf8},
-      {"utf8", SourceEncoding::utf8},        {"utf-16le", SourceEncoding::utf16le},
+      {"auto", SourceEncoding::automatic},
+      {"gbk", SourceEncoding::gbk},
+      {"cp936", SourceEncoding::gbk},
+      {"gb18030", SourceEncoding::gb18030},
+      {"big5", SourceEncoding::big5},
+      {"utf-8", SourceEncoding::utf8},
+      {"utf8", SourceEncoding::utf8},
+      {"utf-16le", SourceEncoding::utf16le},
       {"utf-16be", SourceEncoding::utf16be},
+      {"windows-1252", SourceEncoding::windows1252},
+      {"cp1252", SourceEncoding::windows1252},
+      {"latin1", SourceEncoding::windows1252},
+      {"iso-8859-1", SourceEncoding::windows1252},
   };
   for (const Name& n : kNames)
     if (lower == n.text) return n.e;

@@ -8,14 +8,16 @@
 
 namespace filefg {
 
-enum class SourceEncoding { automatic, gbk, gb18030, big5, utf8, utf16le, utf16be };
+enum class SourceEncoding { automatic, gbk, gb18030, big5, utf8, utf16le, utf16be, windows1252 };
 
 // The name the user sees and types: "GBK", "GB18030", "Big5", "UTF-8", "UTF-16LE",
-// "UTF-16BE"; "auto" for automatic.
+// "UTF-16BE", "Windows-1252"; "auto" for automatic.
 std::string_view encoding_name(SourceEncoding e) noexcept;
 
-// The encoding a name stands for, ASCII case ignored ("auto", "gbk", "gb18030", "big5",
-// "utf-8" or "utf8", "utf-16le", "utf-16be"); nothing for any other name.
+// The encoding a name stands for, ASCII case ignored ("auto", "gbk" or "cp936", "gb18030",
+// "big5", "utf-8" or "utf8", "utf-16le", "utf-16be", "windows-1252" or "cp1252" or "latin1"
+// or "iso-8859-1": Windows-1252 reads every ISO-8859-1 text as it means it); nothing for
+// any other name.
 std::optional<SourceEncoding> parse_source_encoding(std::string_view name) noexcept;
 
 // The length of the byte-order mark the text of this encoding begins with, 0 when none.

@@ -1,5 +1,5 @@
-// Inside the encoding library only: what the fast decoders of Big5 (big5_decoder.cpp) and
-// UTF-16 (utf16_decoder.cpp) share.
+// Inside the encoding library only: what the fast decoders of Big5 (big5_decoder.cpp),
+// UTF-16 (utf16_decoder.cpp) and Windows-1252 (windows1252_decoder.cpp) share.
 //
 // Each turns the characters that begin in [r, stop) into engine text at w, reading up to e
 // (a character may run past stop). Unless `final`, a character cut off by e is left for
@@ -71,9 +71,11 @@ unsigned char* utf16le(const unsigned char*& rp, const unsigned char* stop, cons
                        bool final, unsigned char* w, Stretch& st);
 unsigned char* utf16be(const unsigned char*& rp, const unsigned char* stop, const unsigned char* e,
                        bool final, unsigned char* w, Stretch& st);
+unsigned char* windows1252(const unsigned char*& rp, const unsigned char* stop,
+                           const unsigned char* e, bool final, unsigned char* w, Stretch& st);
 
-// Big5 and UTF-16 are decoded a part at a time into `scratch` (kPartRoom bytes: four for
-// each byte read, and the slack of the 16-byte and four-byte stores), then appended, so the
+// Big5, UTF-16 and Windows-1252 are decoded a part at a time into `scratch` (kPartRoom bytes: four
+// for each byte read, and the slack of the 16-byte and four-byte stores), then appended, so the
 // output is never filled with anything but what it keeps. Gives the bytes taken; the first
 // malformed byte's place in out goes to counts.first_bad_at.
 constexpr std::size_t kPart = 16 * 1024;

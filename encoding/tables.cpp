@@ -1,7 +1,7 @@
-// The code-page tables of the engine's text and of the readings of GB18030 and Big5 files,
-// built once: GB18030 from the data the program carries (gb18030_data.inc), Big5 from the
-// platform's converter and the Hong Kong extension the program carries
-// (big5_hkscs_data.inc).
+// The code-page tables of the engine's text and of the readings of GB18030, Big5 and
+// Windows-1252 files, built once: GB18030 from the data the program carries
+// (gb18030_data.inc), Big5 from the platform's converter and the Hong Kong extension the
+// program carries (big5_hkscs_data.inc), Windows-1252 from the list below.
 #include "encoding/tables.hpp"
 
 #include <algorithm>
@@ -174,6 +174,14 @@ const Big5Table& big5_table() {
   return *t;
 }
 
+// Windows-1252's bytes 80..9F; the rest is ISO-8859-1, each byte its own code point.
+constexpr char16_t k1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88..8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
+};
+
 }  // namespace
 
 std::size_t gb18030_decode(const unsigned char* p, const unsigned char* e, char32_t& cp) noexcept {
@@ -212,6 +220,20 @@ const std::uint32_t* big5_pair_forms() noexcept {
     for (unsigned l = 0x81; l <= 0xFE; ++l)
       for (unsigned t = 0x40; t <= 0xFE; ++t)
         if (const char32_t u = big5.pair[pair_index(l, t)]) f[(l << 8) | t] = engine_form(u);
+    return f;
+  }();
+  return forms.get();
+}
+
+char16_t windows1252_decode(unsigned char b) noexcept {
+  return b >= 0x80 && b <= 0x9F ? k1252High[b - 0x80] : char16_t{b};
+}
+
+const std::uint32_t* windows1252_forms() noexcept {
+  static const std::unique_ptr<std::uint32_t[]> forms = [] {
+    auto f = std::make_unique<std::uint32_t[]>(256);
+    for (unsigned b = 0; b < 256; ++b)
+      f[b] = engine_form(windows1252_decode(static_cast<unsigned char>(b)));
     return f;
   }();
   return forms.get();

@@ -1,9 +1,10 @@
 // The code-page tables a book is read through besides the engine's own: a GB18030 file's
-// reading (code page 54936) and Big5's (code page 950 with the Hong Kong extension). Every
-// table is built once, on first use: the GB18030 ones from the data the program carries
-// (gb18030_data.inc), the Big5 one from the platform's converter (platform/codepage.hpp)
-// and the data the program carries (big5_hkscs_data.inc), so the answers are the same on
-// every system. Code page 936's own tables are in encoding/cp936.hpp.
+// reading (code page 54936), Big5's (code page 950 with the Hong Kong extension) and
+// Windows-1252's. Every table is built once, on first use: the GB18030 ones from the data
+// the program carries (gb18030_data.inc), the Big5 one from the platform's converter
+// (platform/codepage.hpp) and the data the program carries (big5_hkscs_data.inc),
+// Windows-1252's from the program's own list, so the answers are the same on every system.
+// Code page 936's own tables are in encoding/cp936.hpp.
 #pragma once
 
 #include <cstddef>
@@ -47,5 +48,14 @@ constexpr bool is_private_use(char32_t cp) noexcept {
 // every two bytes; 0 for two bytes that are no pair, as big5_decode_pair tells (any whose
 // first byte is below 81), and for the pairs of two characters. Built on first use.
 const std::uint32_t* big5_pair_forms() noexcept;
+
+// The code point of a byte of Windows-1252 (code page 1252): ISO-8859-1 but for 80..9F,
+// which hold the euro sign, quotation marks, dashes and a few letters; the five bytes the
+// code page leaves undefined (81, 8D, 8F, 90, 9D) read as the C1 controls of the same
+// number, as Windows reads them, so that no byte is lost. Never 0 but for byte 0.
+char16_t windows1252_decode(unsigned char b) noexcept;
+
+// The engine forms of the 256 bytes of Windows-1252. Built on first use.
+const std::uint32_t* windows1252_forms() noexcept;
 
 }  // namespace filefg

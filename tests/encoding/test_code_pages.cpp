@@ -1,5 +1,6 @@
-// Big5 as the program reads it: with its ETEN and Hong Kong extensions, plain Big5 exactly
-// as before; and the detector telling it from GBK.
+// The code pages a book comes in besides GBK and Unicode, as the program reads them: Big5
+// with its ETEN and Hong Kong extensions (plain Big5 exactly as before), and Windows-1252;
+// the detector telling Big5 from GBK.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,7 @@
 namespace filefg {
 namespace {
 
+using namespace std::string_literals;
 using test::G;
 
 std::string repeated(std::string_view s, int n) {
@@ -171,6 +173,63 @@ TEST(Big5, CarriedExtensionAgreesWithTheSystem) {
     }
   }
   EXPECT_GT(extended, 4900u);
+}
+
+// ---- Windows-1252 --------------------------------------------------------------------------
+
+TEST(Windows1252, EveryByteReadsAsWindowsReadsIt) {
+  const struct {
+    unsigned char byte;
+    char16_t cp;
+  } cases[] = {
+      {0x00, 0x0000}, {0x41, 0x0041}, {0x7F, 0x007F}, {0x80, 0x20AC}, {0x81, 0x0081},
+      {0x85, 0x2026}, {0x8A, 0x0160}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090},
+      {0x92, 0x2019}, {0x93, 0x201C}, {0x96, 0x2013}, {0x9D, 0x009D}, {0x9F, 0x0178},
+      {0xA0, 0x00A0}, {0xA3, 0x00A3}, {0xE9, 0x00E9}, {0xEF, 0x00EF}, {0xFF, 0x00FF},
+  };
+  for (const auto& c : cases) EXPECT_EQ(windows1252_decode(c.byte), c.cp) << int(c.byte);
+  // Every byte from A0 up is ISO-8859-1's, and so is every byte below 80.
+  for (unsigned b = 0; b < 0x100; ++b) {
+    if (b < 0x80 || b >= 0xA0) {
+      EXPECT_EQ(windows1252_decode(static_cast<unsigned char>(b)), b);
+    }
+  }
+
+  // The platform's converter agrees; iconv reads the five undefined bytes as nothing.
+  PlatformDecoder cp1252(LegacyCodePage::windows1252);
+  if (!cp1252.ok()) GTEST_SKIP() << "no code page 1252 here";
+  for (unsigned b = 0x80; b < 0x100; ++b) {
+    const char byte = static_cast<char>(b);
+    const char32_t u = cp1252.decode(&byte, 1);
+    const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    if (u == 0 && undefined) continue;
+    EXPECT_EQ(u, windows1252_decode(static_cast<unsigned char>(b))) << std::hex << b;
+  }
+}
+
+// A Latin book keeps every character in the engine's text (GBK's form where code page 936
+// has it, GB18030's otherwise), and gives it back as UTF-8; no byte is malformed.
+TEST(Windows1252, ALatinBookKeepsEveryCharacter) {
+  const std::string bytes =
+      "Adela\xEF"
+      "da Ivanovna \x93"
+      "caf\xE9\x94 \x96 na\xEFve \x80"
+      "5 \xA3 \xFF \x81\x8D\x8F\x90\x9D\0\r\n"s;
+  const std::string utf8 =
+      "Adelaïda Ivanovna “café” – naïve €5 £ ÿ \u0081\u008D\u008F\u0090\u009D\0\r\n"s;
+  const DecodedBook b = decode_book(bytes, SourceEncoding::windows1252);
+  EXPECT_EQ(b.text, utf8_to_engine(utf8));
+  EXPECT_EQ(as_utf8(b.text), utf8);
+  EXPECT_EQ(b.bad_bytes, 0u);
+  EXPECT_EQ(b.zero_bytes, 1u);
+  // é is GBK's pair, € code page 936's single byte, ï a four-byte form.
+  EXPECT_NE(b.text.find("caf\xA8\xA6"), std::string::npos);
+  EXPECT_NE(b.text.find(" \x80"
+                        "5"),
+            std::string::npos);
+  EXPECT_NE(b.text.find("Adela\x81\x30\x8A\x37"
+                        "da"),
+            std::string::npos);
 }
 
 // ---- Telling them apart --------------------------------------------------------------------

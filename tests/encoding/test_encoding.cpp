@@ -310,6 +310,10 @@ TEST(Decoder, BlockBoundariesChangeNothing) {
       {SourceEncoding::utf16be, utf16(kBook, false) + "\0"s},
       {SourceEncoding::gbk, G("第一卷") + "\0\x81"s},
       {SourceEncoding::big5, kTraditionalBig5 + "\x88\x62\x87\x62\x88"},
+      {SourceEncoding::windows1252,
+       "Adela\xEF"
+       "da \x93"
+       "caf\xE9\x94\0\x81"s},
   };
   std::mt19937 rng(54936);
   for (const auto& c : cases) {
@@ -416,6 +420,22 @@ std::vector<Piece> big5_pieces() {
   return v;
 }
 
+// Pieces of Windows-1252 text: every byte is a character.
+std::vector<Piece> windows1252_pieces() {
+  return {
+      {"a", "a"},
+      {"\r\n", "\r\n"},
+      {std::string(37, 'x'), std::string(37, 'x')},
+      {"\0"s, "\0"s, 0, 1},
+      {"na\xEFve", "na" + enc(0xEF) + "ve"},  // a four-byte form
+      {"caf\xE9", "caf" + enc(0xE9)},         // a pair
+      {"\x80", "\x80"},                       // the euro sign, one byte
+      {"\x93\x94", enc(0x201C) + enc(0x201D)},
+      {"\x81\x9D", enc(0x81) + enc(0x9D)},  // undefined: the C1 controls
+      {"\xFF", enc(0xFF)},
+  };
+}
+
 // Pieces of UTF-16 text, from UTF-8 (units beyond what UTF-8 can say are given as units).
 std::vector<Piece> utf16_pieces(bool le) {
   auto text = [&](std::string utf8) { return Piece{utf16(utf8, le), utf8_to_engine(utf8)}; };
@@ -449,6 +469,7 @@ TEST(Decoder, FastRunsMeetEveryOtherCharacter) {
       {SourceEncoding::big5, big5_pieces()},
       {SourceEncoding::utf16le, utf16_pieces(true)},
       {SourceEncoding::utf16be, utf16_pieces(false)},
+      {SourceEncoding::windows1252, windows1252_pieces()},
   };
   const std::uint64_t none = static_cast<std::uint64_t>(-1);
   for (const auto& c : cases) {
@@ -495,8 +516,11 @@ TEST(SourceEncodingNames, ParseAndShow) {
   EXPECT_EQ(parse_source_encoding("utf-8"), SourceEncoding::utf8);
   EXPECT_EQ(parse_source_encoding("UTF-16LE"), SourceEncoding::utf16le);
   EXPECT_EQ(parse_source_encoding("utf-16be"), SourceEncoding::utf16be);
-  EXPECT_EQ(parse_source_encoding("latin1"), std::nullopt);
+  for (const char* latin : {"Windows-1252", "cp1252", "latin1", "ISO-8859-1"})
+    EXPECT_EQ(parse_source_encoding(latin), SourceEncoding::windows1252) << latin;
+  EXPECT_EQ(parse_source_encoding("shift_jis"), std::nullopt);
   EXPECT_EQ(encoding_name(SourceEncoding::big5), "Big5");
+  EXPECT_EQ(encoding_name(SourceEncoding::windows1252), "Windows-1252");
 }
 
 // The detector fed in blocks of any size answers as when fed the book at once: characters

@@ -73,6 +73,19 @@ std::string big5_book_around_edge(std::string_view edge, std::size_t split) {
   return b;
 }
 
+// The same in Windows-1252: Latin lines, whose accented letters tell the detector.
+std::string latin_book_around_edge(std::string_view edge, std::size_t split) {
+  std::string b;
+  const std::string line =
+      "Adela\xEF"
+      "da na\xEFve caf\xE9\r\n";
+  while (b.size() + line.size() < kBookBlock - split) b += line;
+  b.append(kBookBlock - split - b.size(), 'x');
+  b += edge;
+  b += "\r\nthe end\r\n";
+  return b;
+}
+
 // UTF-16 code units, LE or BE.
 std::string units(std::u16string_view text, bool le) {
   std::string out;
@@ -123,6 +136,8 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
       {"Big5 Hong Kong pair cut", big5_book_around_edge("\x87\x62", 1), SourceEncoding::big5},
       {"Big5 pair of two characters cut", big5_book_around_edge("\x88\x62", 1),
        SourceEncoding::big5},
+      {"Windows-1252 CR LF cut in two, named", latin_book_around_edge("\xE9\r\n", 2),
+       SourceEncoding::windows1252},
       {"UTF-16 LE CR LF cut in two", utf16_book_around_edge(true, true, u"\r\n", 2)},
       {"UTF-16 BE CR LF cut in two", utf16_book_around_edge(false, true, u"\r\n", 2)},
       {"UTF-16 LE without a mark, CR LF cut", utf16_book_around_edge(true, false, u"\r\n", 2)},
