@@ -5,7 +5,8 @@
 // three code pages a Chinese book actually comes in, and its answer is the same on every
 // platform. The frequency table is a short list of the most common Chinese characters, in
 // their simplified and traditional forms; text read in the wrong code page meets them
-// rarely.
+// rarely. A book that neither GBK nor Big5 reads as Chinese is taken for Windows-1252 when
+// its high bytes stand alone among ASCII letters, as accented letters do in a Latin text.
 #include "encoding/detector.hpp"
 
 #include <algorithm>
@@ -146,6 +147,54 @@ Reading read_big5(std::string_view s) {
       if (e - p >= 2) ++r.bad;
       ++p;
     }
+  }
+  return r;
+}
+
+// Whether a reading in a Chinese code page is Chinese text: the most common characters are
+// at least one pair in sixteen of it. Chinese text read in its own code page has them in a
+// fifth to a half of its pairs; Latin text read as GBK or Big5 in one in fifty or fewer
+// (its few pairs are mostly an accented letter and the ASCII letter behind it).
+bool chinese(const Reading& r) {
+  return r.common * 16 > r.pairs;
+}
+
+// The bytes from 80 up of a text read as Windows-1252: how many there are, how many stand
+// alone (ASCII on both sides, or the text's edge), how many of those touch an ASCII letter,
+// and how many are bytes the code page leaves undefined.
+struct LatinReading {
+  std::size_t high = 0, alone = 0, by_letter = 0, undefined = 0;
+  // A Latin text's high bytes are accented letters inside or at the end of its words, and
+  // quotation marks and dashes beside them: nearly all alone, most touching a letter, and
+  // next to never an undefined byte. Chinese text in any code page has its high bytes in
+  // pairs or longer runs. A handful of bytes tells too little: a text with fewer than
+  // eight of them alone keeps the old answer (GBK, its bytes as they are).
+  bool latin() const {
+    return alone >= 8 && alone * 4 >= high * 3 && by_letter * 2 >= alone && undefined * 64 <= high;
+  }
+};
+
+LatinReading read_latin(std::string_view s) {
+  LatinReading r;
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = b + s.size();
+  const auto letter = [](unsigned c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  for (const auto* p = b; p < e;) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    const auto* q = p;
+    while (q < e && *q >= 0x80) {
+      const unsigned c = *q++;
+      r.undefined += c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+    }
+    r.high += static_cast<std::size_t>(q - p);
+    if (q - p == 1) {
+      ++r.alone;
+      r.by_letter += (p > b && letter(p[-1])) || (q < e && letter(*q));
+    }
+    p = q;
   }
   return r;
 }
@@ -315,6 +364,8 @@ Detection EncodingDetector::result() const {
   if (gb.bad == 0 && gb.pairs >= 256 && gb.common * 20 >= gb.pairs)
     return Detection{gb.four > 0 ? SourceEncoding::gb18030 : SourceEncoding::gbk, 0};
   const Reading big5 = read_big5(sample_);
+  if (!chinese(gb) && !chinese(big5) && read_latin(sample_).latin())
+    return Detection{SourceEncoding::windows1252, 0};
   if (big5.score() > gb.score() && big5.common > 0) return Detection{SourceEncoding::big5, 0};
   return Detection{gb.four > 0 ? SourceEncoding::gb18030 : SourceEncoding::gbk, 0};
 }

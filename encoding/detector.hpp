@@ -25,7 +25,10 @@ struct Detection {
 // 3. otherwise its first megabyte decides between GB18030 (when it holds four-byte
 //    characters), GBK and Big5: by which reading has fewer malformed pairs and more of the
 //    most common Chinese characters (Big5 read with its Hong Kong extension; a pair that
-//    reads as a private-use character counts as malformed).
+//    reads as a private-use character counts as malformed);
+// 4. but when neither GBK nor Big5 reads it as Chinese text (one pair in sixteen at least
+//    is one of the most common characters) and its bytes from 80 up stand alone among
+//    ASCII letters, as a Latin text's accented letters do, it is Windows-1252.
 // Text without a byte-order mark whose every other byte is zero is read as UTF-16.
 class EncodingDetector {
  public:

@@ -1,8 +1,13 @@
 // The code pages a book comes in besides GBK and Unicode, as the program reads them: Big5
 // with its ETEN and Hong Kong extensions (plain Big5 exactly as before), and Windows-1252;
-// the detector telling Big5 from GBK.
+// the detector telling them from GBK on small fixtures and, when they are at hand, on the
+// real books beside the project.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +16,7 @@
 #include "encoding/detector.hpp"
 #include "encoding/engine_text.hpp"
 #include "encoding/tables.hpp"
+#include "encoding/utf8.hpp"
 #include "gbk.hpp"
 #include "platform/codepage.hpp"
 #include "whole_book.hpp"
@@ -234,6 +240,25 @@ TEST(Windows1252, ALatinBookKeepsEveryCharacter) {
 
 // ---- Telling them apart --------------------------------------------------------------------
 
+// A UTF-8 text in Windows-1252 (characters the code page lacks become "?").
+std::string cp1252(std::string_view utf8) {
+  static const std::vector<char> bytes = [] {
+    std::vector<char> v(0x10000, '?');
+    for (unsigned b = 0; b < 0x100; ++b)
+      v[windows1252_decode(static_cast<unsigned char>(b))] = static_cast<char>(b);
+    return v;
+  }();
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* e = p + utf8.size();
+  while (p < e) {
+    char32_t cp;
+    p += decode_utf8(p, e, cp);
+    out += cp < 0x10000 ? bytes[cp] : '?';
+  }
+  return out;
+}
+
 // Cantonese in Big5 with the Hong Kong extension, as iconv's BIG5-HKSCS writes it: a
 // quarter of its pairs lie in the extension's rows (哋 喺 嘢 嗰 嚟 咗 啲 嘅 𠝹 嚿).
 const std::string kCantonese =
@@ -258,6 +283,17 @@ const std::string kPlainBig5 =
     "\xBF\xA4\xE5\xA1\x41\xA5\x4C\xAD\xCC\xBB\xA1\xA4\x46\xAB\xDC\xA6\x68\xB8"
     "\xDC\xA1\x43\xA7\xDA\xAD\xCC\xA4\x5D\xA4\xA3\xAA\xBE\xB9\x44\xA1\x43\x0A";
 
+const std::string kFrench =
+    "Le père Anselme était assis près de la fenêtre ; à côté de lui, sa fille lisait à voix "
+    "haute. « Déjà ? » demanda-t-il. Elle répondit qu’elle préférait le thé au café, et "
+    "qu’un garçon de la rue aperçut là-bas un bœuf égaré.\r\n";
+const std::string kGerman =
+    "Über den Häusern lag Schnee, und die Straße war ganz still. Müde Männer gingen nach "
+    "Hause, während die Kinder fröhlich über die Brücke liefen.\r\n";
+const std::string kEnglish =
+    "“I don’t know,” said Adelaïda Ivanovna — and the naïve young man left the café at "
+    "once… Fyodor’s “señor” was gone.\r\n";
+
 struct DetectCase {
   const char* what;
   std::string bytes;
@@ -274,7 +310,16 @@ std::vector<DetectCase> detect_cases() {
       G("第一回 話說這個們時會對過來，為國後裏麼當還樣開從無與長兩問頭見雲兒聽將卻。\n"
         "這個人說：「我們從來沒有見過這樣的東西。」\n");
   return {
-      // GBK, never Big5.
+      // Latin books.
+      {"French in Latin-1", repeated(cp1252(kFrench), 20), SourceEncoding::windows1252},
+      {"German in Latin-1", repeated(cp1252(kGerman), 20), SourceEncoding::windows1252},
+      {"English with curly quotes and dashes, Windows-1252", repeated(cp1252(kEnglish), 20),
+       SourceEncoding::windows1252},
+      {"one paragraph of French", cp1252(kFrench), SourceEncoding::windows1252},
+      // Too few accented letters to tell: the old answer.
+      {"seven accented letters",
+       "caf\xE9 na\xEFve r\xE9sum\xE9 \xE9t\xE9 d\xE9ja and nothing more\r\n", SourceEncoding::gbk},
+      // GBK, never Windows-1252 nor Big5.
       {"GBK, three characters", G("第一章"), SourceEncoding::gbk},
       {"GBK, two characters", G("你好"), SourceEncoding::gbk},
       {"GBK, two rare characters", G("麒麟"), SourceEncoding::gbk},
@@ -282,6 +327,17 @@ std::vector<DetectCase> detect_cases() {
       {"GBK, a line of words", G("中文 text 中文\r\n"), SourceEncoding::gbk},
       {"a GBK book with one Latin word", repeated(gbk_chapter, 6) + "Hello" + gbk_chapter,
        SourceEncoding::gbk},
+      {"a GBK book with one accented word", repeated(gbk_chapter, 6) + G("café ") + gbk_chapter,
+       SourceEncoding::gbk},
+      {"English with a few Chinese words in GBK",
+       repeated("The word " + G("中国") + " (Zh" + G("ō") + "nggu" + G("ó") +
+                    ") means the middle country; " + G("北京") + " is its capital.\r\n",
+                4),
+       SourceEncoding::gbk},
+      {"English with a rare Chinese word in GBK",
+       repeated("The qilin (" + G("麒麟") + ") is a beast of legend.\r\n", 4), SourceEncoding::gbk},
+      {"German with a few Chinese words, GB18030's forms for the letters GBK lacks",
+       repeated(G(kGerman) + G("德国") + "\r\n", 4), SourceEncoding::gb18030},
       {"GBK, traditional characters", gbk_traditional, SourceEncoding::gbk},
       {"GBK, traditional characters, a longer text", repeated(gbk_traditional, 40),
        SourceEncoding::gbk},
@@ -307,6 +363,58 @@ TEST(DetectCodePages, TheHongKongBookReadsWhole) {
   EXPECT_EQ(b.encoding, SourceEncoding::big5);
   EXPECT_EQ(as_utf8(b.text), repeated(kCantonese, 30));
   EXPECT_EQ(b.bad_bytes, 0u);
+}
+
+// The real books beside the project, when FILEFG_CORPUS names their folder (the test
+// setup does): each is told as before but the Latin-1 one, which was taken for GBK. The
+// Chinese books among them, written in GBK (with GB18030's forms where GBK lacks a
+// character), are GBK or GB18030; the English ones written in Windows-1252 are that.
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(DetectCodePages, CorpusBooks) {
+  const char* dir = std::getenv("FILEFG_CORPUS");
+  if (!dir || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus folder";
+  const struct {
+    const char* name;
+    SourceEncoding want;
+  } books[] = {
+      {"gutenberg-karamazov-latin1.txt", SourceEncoding::windows1252},
+      {"gutenberg-les-miserables.txt", SourceEncoding::utf8},
+      {"gutenberg-war-and-peace.txt", SourceEncoding::utf8},
+      {"hongloumeng-utf8.txt", SourceEncoding::utf8},
+      {"law-xingsujieshi-utf8.md", SourceEncoding::utf8},
+      {"luohuasheng-utf8.txt", SourceEncoding::utf8},
+      {"luotuoxiangzi-gb18030.txt", SourceEncoding::gbk},  // its extra pairs are GBK's too
+      {"qiushu-utf8.txt", SourceEncoding::utf8},
+      {"sanguo-gbk.txt", SourceEncoding::gbk},
+      {"tianshanfeixia-utf8.txt", SourceEncoding::utf8},
+      {"xiyou-utf8.txt", SourceEncoding::utf8},
+      {"yulihun-utf8.txt", SourceEncoding::utf8},
+  };
+  std::size_t found = 0;
+  for (const auto& b : books) {
+    const std::filesystem::path path = std::filesystem::path(dir) / b.name;
+    if (!std::filesystem::is_regular_file(path)) continue;
+    ++found;
+    SCOPED_TRACE(b.name);
+    const std::string bytes = read_file(path);
+    const DecodedBook book = decode_book(bytes);
+    EXPECT_EQ(encoding_name(book.encoding), encoding_name(b.want));
+    EXPECT_EQ(book.bad_bytes, 0u);
+    if (b.want != SourceEncoding::utf8) continue;
+    const std::string_view text = std::string_view(book.text);
+    const bool english = std::string_view(b.name).starts_with("gutenberg-");
+    if (english) {
+      EXPECT_EQ(detect_encoding(cp1252(as_utf8(text))).encoding, SourceEncoding::windows1252);
+    } else {
+      const SourceEncoding e = detect_encoding(book.text).encoding;
+      EXPECT_TRUE(e == SourceEncoding::gbk || e == SourceEncoding::gb18030) << encoding_name(e);
+    }
+  }
+  if (found == 0) GTEST_SKIP() << "none of the books in " << dir;
 }
 
 }  // namespace

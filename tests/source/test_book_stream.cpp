@@ -136,6 +136,7 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
       {"Big5 Hong Kong pair cut", big5_book_around_edge("\x87\x62", 1), SourceEncoding::big5},
       {"Big5 pair of two characters cut", big5_book_around_edge("\x88\x62", 1),
        SourceEncoding::big5},
+      {"Windows-1252 letter at the edge", latin_book_around_edge("\xEF\xE9", 1)},
       {"Windows-1252 CR LF cut in two, named", latin_book_around_edge("\xE9\r\n", 2),
        SourceEncoding::windows1252},
       {"UTF-16 LE CR LF cut in two", utf16_book_around_edge(true, true, u"\r\n", 2)},
