@@ -10,7 +10,7 @@ _filefg() {
     --mark2) COMPREPLY=($(compgen -W '第%章' -- "$cur")); return ;;
     --mark3) COMPREPLY=($(compgen -W '第%部分//第%节//' -- "$cur")); return ;;
     --source-encoding)
-      COMPREPLY=($(compgen -W 'auto gbk gb18030 big5 utf-8 utf-16le utf-16be' -- "$cur")); return ;;
+      COMPREPLY=($(compgen -W 'auto gbk gb18030 big5 utf-8 utf-16le utf-16be windows-1252' -- "$cur")); return ;;
     --encoding) COMPREPLY=($(compgen -W 'gbk utf-8' -- "$cur")); return ;;
   esac
 
