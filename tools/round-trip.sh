@@ -3,7 +3,8 @@
 # project's folder) with the marks filefg suggests for it (the defaults when it suggests
 # none), in both output encodings, and checks that the pieces, read in book order and
 # decoded, give back the book's text exactly: every character, "?" and no-break space, with
-# CR LF line ends and without the byte-order mark. Books are copied into a scratch folder first; nothing is
+# CR LF line ends and without the byte-order mark. The book is read in the encoding filefg
+# names in its closing line. Books are copied into a scratch folder first; nothing is
 # written beside the originals.
 #   tools/round-trip.sh [FOLDER]     (uses build/bin/filefg; FILEFG=... to choose another)
 set -euo pipefail
@@ -22,7 +23,7 @@ for book in "$corpus"/*.txt; do
     rm -rf "$dir" && mkdir -p "$dir"
     cp "$book" "$dir/$name.txt"
     if ! FILEFG="$filefg" python3 - "$dir/$name.txt" "$enc" <<'EOF'; then status=1; fi
-import json, os, subprocess, sys
+import json, os, re, subprocess, sys
 
 book, enc = sys.argv[1], sys.argv[2]
 filefg = os.environ["FILEFG"]
@@ -32,21 +33,31 @@ marks = json.loads(s.stdout)["marks"] if s.returncode == 0 else None
 opts = ([f"--mark1={marks['mark1']}", f"--mark2={marks['mark2']}", f"--mark3={marks['mark3']}"]
         + (["--match-case"] if marks["match_case"] else [])) if marks else []
 listed = json.loads(run("--list", "--json", *opts, book).stdout)
-r = run("-q", f"--encoding={enc}", *opts, book)
+r = run(f"--encoding={enc}", *opts, book)
 if r.returncode != 0:
     sys.exit(f"{book}: the run failed: {r.stderr}")
+told = re.search(r"（源文件编码 ([^）]+)）", r.stdout)
+if not told:
+    sys.exit(f"{book}: no encoding in the closing line: {r.stdout}")
+source = told.group(1)
 pieces = sorted(listed["pieces"], key=lambda p: p["first_line"])
 out = b"".join(open(os.path.join(listed["output_folder"], p["path"]), "rb").read() for p in pieces)
 
 raw = open(book, "rb").read()
-if raw.startswith(b"\xef\xbb\xbf"):
+if source == "UTF-8" and raw.startswith(b"\xef\xbb\xbf"):
     raw = raw[3:]
-try:
-    text = raw.decode("utf-8")
-    source = "UTF-8"
-except UnicodeDecodeError:
-    text = raw.decode("gb18030")
-    source = "GBK"
+if source == "Windows-1252":
+    # ISO-8859-1 but for 80..9F; the five bytes cp1252 leaves undefined read as the C1
+    # controls of the same number, as Windows (and filefg) read them.
+    high = {b: bytes([b]).decode("cp1252") for b in range(0x80, 0xA0)
+            if b not in b"\x81\x8d\x8f\x90\x9d"}
+    text = raw.decode("latin-1").translate(high)
+else:
+    codec = {"UTF-8": "utf-8", "GBK": "gb18030", "GB18030": "gb18030", "Big5": "cp950",
+             "UTF-16LE": "utf-16-le", "UTF-16BE": "utf-16-be"}[source]
+    text = raw.decode(codec)
+    if text.startswith("\ufeff"):
+        text = text[1:]
 def book_lines(t, nl):
     ls = t.replace(nl[0] + nl[1], nl[1]).replace(nl[0], nl[1]).split(nl[1])
     if ls and not ls[-1]:
