@@ -88,6 +88,8 @@ constexpr bool is_lead(unsigned c) {
 
 struct Reading {
   std::size_t common = 0, bad = 0, four = 0, pairs = 0;
+  // The GBK reading also counts the bytes from 80 up, and the pairs of two of them.
+  std::size_t high = 0, wide = 0;
   long long score() const {
     return static_cast<long long>(common) * 8 - static_cast<long long>(bad) * 32;
   }
@@ -106,31 +108,45 @@ Reading read_gb(std::string_view s) {
     if (is_lead(*p) && e - p >= 2 && p[1] >= 0x40 && p[1] != 0x7F && p[1] != 0xFF) {
       if (common.test((unsigned(p[0]) << 8) | p[1])) ++r.common;
       ++r.pairs;
+      r.wide += p[1] >= 0x80;
+      r.high += 1 + (p[1] >= 0x80);
       p += 2;
     } else if (e - p >= 4 && is_four_byte(p)) {
       ++r.four;
+      r.high += 2;
       p += 4;
     } else {
       // Bytes cut off by the end of the sample are no fault of the reading.
       if (e - p >= 4) ++r.bad;
+      ++r.high;
       ++p;
     }
   }
   return r;
 }
 
-// Whether two bytes are a pair of the Big5 reading. A pair that reads as a private-use
+// The pairs of the Big5 reading, by lead << 8 | trail. A pair that reads as a private-use
 // character (one the code page leaves to the user) is no sign of Big5: it counts as
 // malformed. The pairs of two characters count.
-bool big5_pair(unsigned char lead, unsigned char trail) {
-  const char32_t u = big5_decode_pair(lead, trail);
-  if (u != 0) return !is_private_use(u);
-  char32_t two[2];
-  return big5_pair_sequence(lead, trail, two);
+const CommonPairs& big5_pairs() {
+  static const std::unique_ptr<CommonPairs> c = [] {
+    auto s = std::make_unique<CommonPairs>();
+    for (unsigned l = 0x81; l <= 0xFE; ++l)
+      for (unsigned t = 0x40; t <= 0xFE; ++t) {
+        const auto lead = static_cast<unsigned char>(l), trail = static_cast<unsigned char>(t);
+        const char32_t u = big5_decode_pair(lead, trail);
+        char32_t two[2];
+        if (u != 0 ? !is_private_use(u) : big5_pair_sequence(lead, trail, two))
+          s->set((l << 8) | t);
+      }
+    return s;
+  }();
+  return *c;
 }
 
 Reading read_big5(std::string_view s) {
   const CommonPairs& common = common_big5();
+  const CommonPairs& pairs = big5_pairs();
   Reading r;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* e = p + s.size();
@@ -139,7 +155,7 @@ Reading read_big5(std::string_view s) {
       ++p;
       continue;
     }
-    if (e - p >= 2 && big5_pair(p[0], p[1])) {
+    if (e - p >= 2 && pairs.test((unsigned(p[0]) << 8) | p[1])) {
       if (common.test((unsigned(p[0]) << 8) | p[1])) ++r.common;
       ++r.pairs;
       p += 2;
@@ -364,7 +380,9 @@ Detection EncodingDetector::result() const {
   if (gb.bad == 0 && gb.pairs >= 256 && gb.common * 20 >= gb.pairs)
     return Detection{gb.four > 0 ? SourceEncoding::gb18030 : SourceEncoding::gbk, 0};
   const Reading big5 = read_big5(sample_);
-  if (!chinese(gb) && !chinese(big5) && read_latin(sample_).latin())
+  // A GBK pair of two high bytes is two bytes that do not stand alone, and a Latin text has
+  // at most a quarter of its high bytes so: with more of them its reading is not made.
+  if (!chinese(gb) && !chinese(big5) && gb.wide * 8 <= gb.high && read_latin(sample_).latin())
     return Detection{SourceEncoding::windows1252, 0};
   if (big5.score() > gb.score() && big5.common > 0) return Detection{SourceEncoding::big5, 0};
   return Detection{gb.four > 0 ? SourceEncoding::gb18030 : SourceEncoding::gbk, 0};
