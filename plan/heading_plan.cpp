@@ -553,6 +553,7 @@ class Decider {
   LevelTry level_under(const Group& g, const std::vector<LevelTry>& above) const;
   double score(const std::vector<LevelTry>& levels) const;
   void take_levels(const std::vector<LevelTry>& levels);
+  bool fill(int level, std::size_t from, std::size_t to, long want, long stop, bool at_end);
   void fill_gaps(int levels);
   void place_parts();
   void mark_restarts();
@@ -971,6 +972,53 @@ void Decider::take_levels(const std::vector<LevelTry>& levels) {
   }
 }
 
+bool Decider::fill(int level, std::size_t from, std::size_t to, long want, long stop,
+                   bool at_end) {
+  // The candidates after `from` and before `to`, by the line index of by_line_.
+  auto& cs = cands();
+  const auto first = std::upper_bound(by_line_.begin(), by_line_.end(), from,
+                                      [&](std::size_t line, std::size_t i) { return line < cs[i].line; });
+  bool filled = false;
+  std::size_t after = from;
+  while (want < stop) {
+    // The first line of a near shape with the number wanted; one that reads as prose only
+    // when no other has it.
+    std::size_t pick = kNone;
+    for (int pass = 0; pass < 2 && pick == kNone; ++pass) {
+      for (auto it = first; it != by_line_.end(); ++it) {
+        const std::size_t i = *it;
+        const Candidate& c = cs[i];
+        if (c.line >= to) break;
+        if (c.line <= after || fate_[i] != Fate::open || c.shape.number != want) continue;
+        if (c.shape.kind == Kind::special || c.shape.kind == Kind::contents ||
+            c.shape.kind == Kind::markdown || (pass == 0 && c.shape.prose))
+          continue;
+        // Another English heading word is another thing (Section 4 is no CHAPTER IV). After
+        // a level's last heading nothing bounds the numbers, and lists, notes and other
+        // headings number their items too: only a heading that lost a part of its shape
+        // (二十三章, 第二十三, a numeral glued to a paragraph) goes on.
+        if (c.shape.kind == Kind::english) continue;
+        if (at_end && c.shape.kind != Kind::glued_end && c.shape.kind != Kind::no_di &&
+            c.shape.kind != Kind::no_unit)
+          continue;
+        if (c.shape.kind == Kind::glued_end && (c.target == kNone || c.target >= to)) continue;
+        pick = i;
+        break;
+      }
+    }
+    if (pick == kNone) break;
+    const Candidate& c = cs[pick];
+    fate_[pick] = Fate::taken;
+    level_[pick] = level;
+    flags_[pick] |= kFillsGap | (c.shape.kind == Kind::glued_end ? kGluedBefore : 0u);
+    if (c.shape.prose) flags_[pick] |= kProse;
+    after = c.shape.kind == Kind::glued_end ? c.target : c.line;
+    ++want;
+    filled = true;
+  }
+  return filled;
+}
+
 void Decider::fill_gaps(int levels) {
   auto& cs = cands();
   for (int l = 1; l <= levels; ++l) {
@@ -981,33 +1029,20 @@ void Decider::fill_gaps(int levels) {
       if (level_[i] == l) here.push_back(i);
       if (level_[i] < l) above.push_back(cs[i].line);
     }
-    for (std::size_t k = 0; k + 1 < here.size(); ++k) {
+    for (std::size_t k = 0; k < here.size(); ++k) {
       const Candidate& a = cs[here[k]];
-      const Candidate& b = cs[here[k + 1]];
-      if (b.shape.number <= a.shape.number + 1) continue;
       const auto p = std::upper_bound(above.begin(), above.end(), a.line);
-      if (p != above.end() && *p < b.line) continue;  // a new parent between: no gap to fill
-      long want = a.shape.number + 1;
-      std::size_t after = a.line;
-      bool filled = false;
-      for (std::size_t i : by_line_) {
-        const Candidate& c = cs[i];
-        if (c.line <= after) continue;
-        if (c.line >= b.line || want >= b.shape.number) break;
-        if (fate_[i] != Fate::open || c.shape.number != want) continue;
-        if (c.shape.kind == Kind::special || c.shape.kind == Kind::contents ||
-            c.shape.kind == Kind::markdown)
-          continue;
-        if (c.shape.kind == Kind::glued_end && (c.target == kNone || c.target >= b.line)) continue;
-        fate_[i] = Fate::taken;
-        level_[i] = l;
-        flags_[i] |= kFillsGap | (c.shape.kind == Kind::glued_end ? kGluedBefore : 0u);
-        if (c.shape.prose) flags_[i] |= kProse;
-        after = c.shape.kind == Kind::glued_end ? c.target : c.line;
-        ++want;
-        filled = true;
+      const std::size_t parent = p != above.end() ? *p : line_count_;
+      if (k + 1 < here.size() && cs[here[k + 1]].line < parent) {
+        // A gap between two headings under one parent.
+        const Candidate& b = cs[here[k + 1]];
+        if (b.shape.number > a.shape.number + 1 &&
+            fill(l, a.line, b.line, a.shape.number + 1, b.shape.number, false))
+          flags_[here[k + 1]] &= ~kGapBefore;
+      } else {
+        // The last heading under its parent: the numbers may go on in another shape.
+        fill(l, a.line, parent, a.shape.number + 1, std::numeric_limits<long>::max(), true);
       }
-      if (filled) flags_[here[k + 1]] &= ~kGapBefore;
     }
   }
   // A gap may remain before a heading after the filled ones.

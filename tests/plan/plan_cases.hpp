@@ -245,13 +245,14 @@ inline const std::vector<PlanCase>& plan_cases() {
          return b;
        }},
       {"glued_numeral",
-       "chapters numbered by a bare numeral, one glued to the end of the paragraph before",
+       "chapters numbered by a bare numeral, two glued to the end of the paragraph before, the "
+       "book's last chapter one of them",
        [] {
          PlanBook b;
          b.line("《骆驼》").line("作者：某人").blank();
          for (int n = 1; n <= 6; ++n) {
-           if (n == 4) {
-             b.line("　　他回到屋里，一夜没有睡着，直到天亮才来了一点平安的睡意。四").blank();
+           if (n == 4 || n == 6) {
+             b.line("　　他回到屋里，一夜没有睡着，直到天亮才来了一点平安的睡意。" + zh(n)).blank();
              b.head(1, "　　第二天一早，他又拉着车出去了，街上的人还不多，风很冷。");
            } else {
              b.head(1, zh(n)).blank();
