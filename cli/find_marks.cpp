@@ -34,40 +34,6 @@ std::string shell_quote(std::string_view utf8) {
   return out + "'";
 }
 
-// A JSON string of a code page 936 text, in UTF-8.
-std::string json_string(std::string_view cp936) {
-  const std::string utf8 = ansi_to_utf8(cp936);
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string marks_json(const Suggestion& s) {
   return "{\"mark1\": " + json_string(s.mark1) + ", \"mark2\": " + json_string(s.mark2) +
          ", \"mark3\": " + json_string(s.mark3) +

@@ -33,6 +33,39 @@ std::string printable(std::string_view cp936) {
   return escape_controls(ansi_to_utf8(cp936));
 }
 
+std::string json_string(std::string_view cp936) {
+  const std::string utf8 = ansi_to_utf8(cp936);
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
 void ProgressBar::update(std::size_t done, std::size_t total) {
   if (total == 0) return;
   const int pct = static_cast<int>(done * 100 / total);

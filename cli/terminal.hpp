@@ -14,6 +14,10 @@ std::string escape_controls(std::string_view utf8);
 // A code page 936 text as escaped UTF-8.
 std::string printable(std::string_view cp936);
 
+// A code page 936 text as a JSON string in UTF-8, quotes included; control bytes are
+// escaped as JSON escapes them.
+std::string json_string(std::string_view cp936);
+
 // A progress bar on one terminal line, redrawn only when its percentage changes.
 class ProgressBar {
  public:

@@ -90,7 +90,9 @@ TEST(Cli, OutputEncodings) {
   const std::string heading =
       "VOLUME I Fa\xC3\xA7"
       "ade \xF0\x9F\x98\x80 \xC3\x89ve";
-  const std::string body = "Il \xC3\xA9tait? \xF0\xA0\x80\x80\xC2\xA0" "fin";
+  const std::string body =
+      "Il \xC3\xA9tait? \xF0\xA0\x80\x80\xC2\xA0"
+      "fin";
   const std::string book = "Les Mis\n////\n" + heading + "\n" + body + "\n";
   const std::string name =
       "VOLUME I Fa\xC3\xA7"
@@ -200,7 +202,7 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out.rfind("usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] "
                         "[--match-case] [--no-number] [--source-encoding ENC] [--encoding ENC] "
-                        "[--open] [-q] [--suggest | --auto | --list] "
+                        "[--open] [-q] [--suggest | --auto | --list | --plan] "
                         "[--json] SOURCE\n",
                         0),
             0u);
