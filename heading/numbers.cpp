@@ -97,6 +97,15 @@ bool is_chinese_numeral_at(std::string_view text, std::size_t i) noexcept {
   return numeral_at(text, i) != nullptr;
 }
 
+std::span<const std::string_view> chinese_numeral_characters() noexcept {
+  static constexpr auto kCharacters = [] {
+    std::array<std::string_view, std::size(kNumerals)> a{};
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] = kNumerals[k].bytes;
+    return a;
+  }();
+  return kCharacters;
+}
+
 std::size_t chinese_number_run(std::string_view text, std::size_t limit) noexcept {
   std::size_t i = 0;
   while (i < text.size() && i < limit) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace filefg {
@@ -57,5 +58,8 @@ std::size_t chinese_number_run(std::string_view text, std::size_t limit = 32) no
 
 // True when the character at text[i] is a Chinese numeral or unit (not a digit).
 bool is_chinese_numeral_at(std::string_view text, std::size_t i) noexcept;
+
+// Every Chinese numeral and unit character the reader knows, two bytes each.
+std::span<const std::string_view> chinese_numeral_characters() noexcept;
 
 }  // namespace filefg

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -184,13 +185,35 @@ std::size_t kept_length(std::string_view raw) noexcept {
   return i;
 }
 
+// A list that grows in blocks and never moves what it holds: a book of many headings costs
+// no copies of the list and no memory touched twice as it grows.
+template <typename T>
+class BlockList {
+ public:
+  static constexpr std::size_t kBlock = 1024;
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  T& operator[](std::size_t i) noexcept { return blocks_[i / kBlock][i % kBlock]; }
+  const T& operator[](std::size_t i) const noexcept { return blocks_[i / kBlock][i % kBlock]; }
+  T& back() noexcept { return (*this)[size_ - 1]; }
+  void push_back(const T& v) {
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    (*this)[size_++] = v;
+  }
+  void pop_back() noexcept { --size_; }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 // ---- Gathering. ----
 
 struct HeadingPlanBuilder::State {
   std::string bytes;
-  std::vector<Candidate> cands;
+  BlockList<Candidate> cands;
   std::vector<ShortLine> shorts;
   bool prev_blank = true;
   bool short_pending = false;  // the last line is short and alone after a blank
@@ -507,7 +530,7 @@ class Decider {
 
   HeadingPlanBuilder::State& s_;
   std::size_t line_count_;
-  std::vector<Candidate>& cands() { return s_.cands; }
+  BlockList<Candidate>& cands() { return s_.cands; }
   std::string core_bytes_;  // the normalized heading texts, one after another
   std::vector<std::uint32_t> core_at_;
   std::vector<std::uint64_t> hash_;
@@ -736,7 +759,7 @@ void Decider::titles_from_contents() {
   if (contents_titles_.empty()) return;
   auto& cs = cands();
   std::unordered_set<std::size_t> lines;
-  for (const Candidate& c : cs) lines.insert(c.line);
+  for (std::size_t i = 0; i < cs.size(); ++i) lines.insert(cs[i].line);
   if (spans_.empty()) return;
   const std::size_t first_end = spans_.front().second;
   std::vector<Candidate> found;
@@ -972,12 +995,12 @@ void Decider::take_levels(const std::vector<LevelTry>& levels) {
   }
 }
 
-bool Decider::fill(int level, std::size_t from, std::size_t to, long want, long stop,
-                   bool at_end) {
+bool Decider::fill(int level, std::size_t from, std::size_t to, long want, long stop, bool at_end) {
   // The candidates after `from` and before `to`, by the line index of by_line_.
   auto& cs = cands();
-  const auto first = std::upper_bound(by_line_.begin(), by_line_.end(), from,
-                                      [&](std::size_t line, std::size_t i) { return line < cs[i].line; });
+  const auto first =
+      std::upper_bound(by_line_.begin(), by_line_.end(), from,
+                       [&](std::size_t line, std::size_t i) { return line < cs[i].line; });
   bool filled = false;
   std::size_t after = from;
   while (want < stop) {

@@ -353,14 +353,10 @@ unsigned pair_of(std::string_view two) noexcept {
 
 PairSets make_pair_sets() {
   PairSets p;
-  for (unsigned a = 0x81; a <= 0xFE; ++a)
-    for (unsigned b = 0x40; b <= 0xFE; ++b) {
-      const char two[2] = {static_cast<char>(a), static_cast<char>(b)};
-      if (is_chinese_numeral_at(std::string_view(two, 2), 0)) {
-        p.numeral.set(a << 8 | b);
-        p.after.set(a << 8 | b);
-      }
-    }
+  for (std::string_view n : chinese_numeral_characters()) {
+    p.numeral.set(pair_of(n));
+    p.after.set(pair_of(n));
+  }
   for (unsigned b = 0xB0; b <= 0xB9; ++b) {  // full-width digits
     p.start.set(0xA3 << 8 | b);
     p.after.set(0xA3 << 8 | b);

@@ -172,6 +172,13 @@ TEST(Numbers, TheRunOfNumeralsAtTheStart) {
   EXPECT_TRUE(is_chinese_numeral_at(G("第十"), 2));
   EXPECT_FALSE(is_chinese_numeral_at(G("第十"), 0));
   EXPECT_FALSE(is_chinese_numeral_at("12", 0));  // digits are no numeral characters
+  // The list of the characters agrees with the reader.
+  const auto chars = chinese_numeral_characters();
+  EXPECT_GE(chars.size(), 39u);
+  for (std::string_view c : chars) {
+    EXPECT_EQ(c.size(), 2u);
+    EXPECT_TRUE(is_chinese_numeral_at(c, 0));
+  }
 }
 
 }  // namespace
