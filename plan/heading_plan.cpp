@@ -41,12 +41,13 @@ struct Rules {
   std::size_t long_line = 120;    // a longer line is text: never a contents entry or a link line
   std::size_t read_bytes = 4096;  // of a longer line only its start is read for a heading
   std::size_t short_line = 48;    // a line this short, alone between blanks, may be a title
-  std::size_t max_short_lines = 200000;  // short lines kept at most (the rest are not looked at)
+  std::size_t max_short_lines = 200000;   // short lines kept at most (the rest are not looked at)
+  std::size_t max_kept_bytes = 1u << 31;  // bytes of lines kept at most (then no more are)
   std::size_t repeat_lines = 12;    // the same heading again within this many lines is a repeat
   std::size_t dense_lines = 16;     // headings this close ...
   std::size_t dense_text = 2;       // ... with at most this many lines of text between are a list
   std::size_t min_contents = 4;     // entries of a table of contents, at least
-  double contents_recur = 0.5;      // share of its entries that must head text later in the book
+  double contents_recur = 0.5;      // share of its entries that must come again later in the book
   std::size_t contents_reach = 40;  // lines from a 目录 line to the first entry it heads
   std::size_t contents_trail = 3;   // lines after a contents' last entry that still belong to it
   std::size_t body_text = 3;        // lines of text after a heading that show it heads text
@@ -265,7 +266,7 @@ struct HeadingPlanBuilder::State {
       last.gap_bytes += raw.size();
       if (raw.size() > kRules.long_line) ++last.gap_long;
     }
-    if (prev_blank && left.size() <= kRules.short_line) {
+    if (prev_blank && left.size() <= kRules.short_line && bytes.size() < kRules.max_kept_bytes) {
       const std::string_view t = plan::trim_line(left);
       if (!t.empty() && !plan::ends_in_sentence_mark(t) && !plan::has_clause_mark(t)) {
         bool cut = false;
@@ -282,6 +283,10 @@ struct HeadingPlanBuilder::State {
 
   void candidate(std::size_t index, std::string_view raw, const LineShape& shape) {
     settle_short(false);
+    if (bytes.size() >= kRules.max_kept_bytes) {  // a book of gigabytes of headings: no more
+      text_line(index, raw, raw);
+      return;
+    }
     if (glued_waiting) {
       // A heading right after the glued numeral: nothing for the numeral to cut.
       cands.pop_back();
@@ -686,6 +691,18 @@ void Decider::find_contents() {
       if (!heads_prose(cs[i]) && !head.count(hash_[i]) && !lone) break;
       --kinds[kind];
       r.members.pop_back();
+    }
+    // A part's heading may stand right before the list of its chapters: a first entry of a
+    // shape no other entry has, whose text never comes again, opens the list but is none.
+    std::unordered_map<std::uint16_t, std::size_t> keys;
+    for (std::size_t i : r.members) ++keys[cs[i].shape.key()];
+    while (r.members.size() > kRules.min_contents) {
+      const std::size_t i = r.members.front();
+      if (cs[i].shape.kind == Kind::contents || keys[cs[i].shape.key()] > 1 ||
+          last_seen.last(hash_[i]) != cs[i].line)
+        break;
+      r.before = i;
+      r.members.erase(r.members.begin());
     }
     if (r.members.size() >= kRules.min_contents)
       for (std::size_t i : r.members) in_list[i] = true;

@@ -370,6 +370,116 @@ inline const std::vector<PlanCase>& plan_cases() {
          b.line("一本书").blank().prose(12).line("一个人走了。").prose(3);
          return b;
        }},
+      {"web_novel_long",
+       "a long web novel: 作品相关, three volumes, 第1章 to 第240章 numbered on, every heading "
+       "copied twice around a site's links, 正文 before some, a 上架感言, 第一百五十章 among "
+       "digits",
+       [] {
+         PlanBook b;
+         b.line("《青禾山记》").line("作者：某人").line("内容简介：").prose(1).blank();
+         b.head(1, "作品相关").head(2, "新书感言").prose(1);
+         for (int n = 1; n <= 240; ++n) {
+           if (n % 80 == 1) b.head(1, "第" + zh((n - 1) / 80 + 1) + "卷 风起");
+           const std::string num = n == 150 ? zh(150) : std::to_string(n);
+           const std::string title = (n % 7 == 0 ? "正文 第" : "第") + num + "章 某事";
+           b.head(2, title).line("本书来自 www.example.com 最新章节").line(title);
+           b.prose(2);
+           if (n == 100) b.head(2, "上架感言").prose(1);
+         }
+         return b;
+       }},
+      {"republican_serial",
+       "a Republican serial: 楔子, 第一回 to 第十二回 with couplet titles, 第一○回 digit by digit, "
+       "body lines that begin 第二座 and 第一次",
+       [] {
+         PlanBook b;
+         b.line("《天山飞侠》").blank().head(1, "楔子").prose(2);
+         for (int n = 1; n <= 12; ++n) {
+           const std::string num = n == 10 ? "一○" : n == 11 ? "一一" : n == 12 ? "一二" : zh(n);
+           b.head(1, "第" + num + "回　灯火灿长街，酒肆深宵惊怪客　冻云横大漠，冰天雪地驰飞橇");
+           b.prose(2);
+           if (n == 5) b.line("第二座峰前有一片四五亩大小平地，地势平坦。").prose(1);
+           if (n == 9) b.line("第一次潮头无路可出，自相凝结，恰好送到岸边。").prose(1);
+         }
+         return b;
+       }},
+      {"classic_juan", "a classic in 卷 over 回: 卷之一 to 卷之三, 第一回 to 第六回 numbered on",
+       [] {
+         PlanBook b;
+         for (int juan = 1; juan <= 3; ++juan) {
+           b.head(1, "卷之" + zh(juan));
+           for (int k = 1; k <= 2; ++k)
+             b.head(2, "第" + zh((juan - 1) * 2 + k) + "回　某甲某乙").prose(3);
+         }
+         return b;
+       }},
+      {"english_words",
+       "English: CHAPTER ONE to CHAPTER TWELVE in words, a PREFACE before them and an "
+       "AFTERWORD after",
+       [] {
+         PlanBook b;
+         const char* words[] = {"ONE",   "TWO",   "THREE", "FOUR", "FIVE",   "SIX",
+                                "SEVEN", "EIGHT", "NINE",  "TEN",  "ELEVEN", "TWELVE"};
+         b.line("A BOOK").blank().head(1, "PREFACE").blank().english(1);
+         for (const char* w : words) b.head(1, std::string("CHAPTER ") + w).blank().english(2);
+         b.head(1, "AFTERWORD").blank().english(1);
+         return b;
+       }},
+      {"english_book_the_first",
+       "English: Book the First—Recalled to Life over CHAPTER I. The Period, chapters restarting",
+       [] {
+         PlanBook b;
+         const char* books[] = {"First—Recalled to Life", "Second—the Golden Thread",
+                                "Third—the Track of a Storm"};
+         for (int k = 0; k < 3; ++k) {
+           b.head(1, std::string("Book the ") + books[k]).blank();
+           for (int c = 1; c <= 4; ++c)
+             b.head(2, "CHAPTER " + roman(c) + ". The Period").blank().english(2);
+         }
+         return b;
+       }},
+      {"number_words_alone", "English: chapters headed by a number word alone on its line",
+       [] {
+         PlanBook b;
+         const char* words[] = {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"};
+         b.line("A BOOK").blank();
+         for (const char* w : words) b.head(1, w).blank().english(2);
+         return b;
+       }},
+      {"contents_per_volume",
+       "each volume opens with a list of its chapters: one C entry each, the chapters once",
+       [] {
+         PlanBook b;
+         for (int v = 1; v <= 3; ++v) {
+           b.head(1, "第" + zh(v) + "卷　某地").blank();
+           for (int k = 1; k <= 4; ++k) {
+             const std::string h = "第" + zh((v - 1) * 4 + k) + "章　其" + zh(k);
+             if (k == 1)
+               b.head(0, h);
+             else
+               b.line(h);
+           }
+           b.blank();
+           for (int k = 1; k <= 4; ++k)
+             b.head(2, "第" + zh((v - 1) * 4 + k) + "章　其" + zh(k)).prose(3);
+         }
+         return b;
+       }},
+      {"law_plain", "a law in chapters with articles and a 附　则, no contents",
+       [] {
+         PlanBook b;
+         b.line("某某管理条例").blank();
+         for (int c = 1; c <= 5; ++c) {
+           b.head(1, "第" + zh(c) + "章　某事");
+           for (int a = 1; a <= 3; ++a)
+             b.line("第" + zh((c - 1) * 3 + a) +
+                    "条　为了加强管理，保障安全，维护各方面的合法权益，根据有关法律的规定，结合本地"
+                    "实际，制定本条例。");
+         }
+         b.head(1, "附　则")
+             .line("第十六条　本条例自公布之日起施行，有关规定与本条例不一致的，以本条例为准。");
+         return b;
+       }},
   };
   return cases;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,76 @@ TEST(PlanText, EntriesKeepTheLineAsItStands) {
   EXPECT_EQ(p.entries[2].text.size(), kPlanTextBytes);
   EXPECT_TRUE(p.entries[2].flags & kCut);
   EXPECT_TRUE(p.entries[2].flags & kRunsOn);
+}
+
+// Books of random lines made of heading pieces, prose, marks, halves of double-byte
+// characters, zero bytes and "?": the plan stays consistent with the book.
+TEST(PlanRobustness, RandomBooksGiveConsistentPlans) {
+  const std::vector<std::string> pieces = {
+      G("第"),
+      G("一"),
+      G("十"),
+      G("百"),
+      G("章"),
+      G("回"),
+      G("卷"),
+      G("节"),
+      G("、"),
+      G("。"),
+      G("，"),
+      G("　"),
+      " ",
+      "?",
+      std::string(1, '\0'),
+      "\xB5",
+      "\xA1",
+      "\x81\x30",
+      "CHAPTER ",
+      "I",
+      "V",
+      ".",
+      "#",
+      "1",
+      "2",
+      G("楔子"),
+      G("目录"),
+      G("（"),
+      G("）"),
+      G("正文"),
+      G("话说天下大势"),
+      "\r",
+      "\t",
+      G("●"),
+      G("第一章 开端"),
+      "Book the First",
+  };
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> book;
+    const int lines = 1 + static_cast<int>(rng() % 60);
+    for (int l = 0; l < lines; ++l) {
+      std::string line;
+      const int n = static_cast<int>(rng() % 8);
+      for (int k = 0; k < n; ++k) line += pieces[rng() % pieces.size()];
+      if (rng() % 5 == 0) line += std::string(rng() % 300, static_cast<char>('a' + rng() % 3));
+      book.push_back(line);
+    }
+    std::vector<std::string_view> views(book.begin(), book.end());
+    const HeadingPlan p = plan_of(views);
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < p.entries.size(); ++k) {
+      const PlanEntry& e = p.entries[k];
+      ASSERT_LT(e.line, book.size());
+      if (k > 0) {
+        EXPECT_GT(e.line, last);
+      }
+      last = e.line;
+      EXPECT_TRUE(e.level >= kContentsLevel && e.level <= 3);
+      EXPECT_TRUE(book[e.line].starts_with(e.text)) << round;
+      EXPECT_EQ(e.text.size() < book[e.line].size(), (e.flags & kCut) != 0) << round;
+    }
+    EXPECT_EQ(p.summary.line_count, book.size());
+  }
 }
 
 TEST(PlanStreaming, TheBuilderGivesThePlanOfTheWholeBook) {
