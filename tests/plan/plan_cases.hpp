@@ -371,21 +371,22 @@ inline const std::vector<PlanCase>& plan_cases() {
          return b;
        }},
       {"web_novel_long",
-       "a long web novel: 作品相关, three volumes, 第1章 to 第240章 numbered on, every heading "
+       "a long web novel: 作品相关, seven volumes, 第1章 to 第1234章 numbered on, every heading "
        "copied twice around a site's links, 正文 before some, a 上架感言, 第一百五十章 among "
-       "digits",
+       "digits, a 完本感言 at the end",
        [] {
          PlanBook b;
          b.line("《青禾山记》").line("作者：某人").line("内容简介：").prose(1).blank();
          b.head(1, "作品相关").head(2, "新书感言").prose(1);
-         for (int n = 1; n <= 240; ++n) {
-           if (n % 80 == 1) b.head(1, "第" + zh((n - 1) / 80 + 1) + "卷 风起");
+         for (int n = 1; n <= 1234; ++n) {
+           if (n % 200 == 1) b.head(1, "第" + zh((n - 1) / 200 + 1) + "卷 风起");
            const std::string num = n == 150 ? zh(150) : std::to_string(n);
            const std::string title = (n % 7 == 0 ? "正文 第" : "第") + num + "章 某事";
            b.head(2, title).line("本书来自 www.example.com 最新章节").line(title);
            b.prose(2);
            if (n == 100) b.head(2, "上架感言").prose(1);
          }
+         b.head(2, "完本感言").prose(1);
          return b;
        }},
       {"republican_serial",
