@@ -26,8 +26,8 @@ enum PlanFlag : unsigned {
   kRepeatKept = 1u << 2,    // the same heading follows within a few lines; this first is kept
   kSameNumber = 1u << 3,    // it has the number of the heading before it at its level
   kRestart = 1u << 4,       // its numbers start again with no parent heading before it
-  kUnnumbered = 1u << 5,    // a part named, not numbered (楔子, 尾声, PROLOGUE), placed beside
-                            // the headings around it
+  kUnnumbered = 1u << 5,    // a part known by its name (楔子, 尾声, PROLOGUE, FIRST EPILOGUE),
+                            // placed beside the headings around it
   kFromContents = 1u << 6,  // an unnumbered title found because the contents list it
   kGluedBefore = 1u << 7,   // its heading stands at the end of the line before (…睡意。八):
                             // the entry is the line after it, where the split can begin
