@@ -3,8 +3,8 @@
 #include "app/TFfilefg.hpp"
 
 #include "app/preview_dialog.hpp"
+#include "plan/suggest_book.hpp"
 #include "split/preview.hpp"
-#include "split/suggest_book.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "platform/cp936.hpp"
-#include "source/util_utf8.hpp"
+#include "encoding/cp936.hpp"
+#include "encoding/engine_text.hpp"
 
 namespace filefg::app {
 
@@ -65,7 +65,7 @@ void wait_letting_events_run(std::chrono::milliseconds ms) {
 }
 
 QString from_cp936(std::string_view cp936) {
-  return QString::fromStdU16String(filefg::ansi_to_wide(cp936));
+  return QString::fromStdU16String(filefg::shown_utf16(cp936));
 }
 
 std::string to_cp936(const QString& text) {

@@ -11,17 +11,17 @@
 #include <QPushButton>
 
 #include "app/TFfilefg.hpp"
+#include "text/bytes.hpp"
 
 namespace filefg::app {
 
 QString progress_line_text(std::size_t index, std::string_view raw_line) {
   bool cut = false;
   if (raw_line.size() > kProgressLineBytes) {
-    // Step over whole characters: a lead byte 81..FE takes the byte after it along.
+    // Step over whole characters, pairs and four-byte forms alike.
     std::size_t end = 0;
     while (end < raw_line.size()) {
-      const auto b = static_cast<unsigned char>(raw_line[end]);
-      const std::size_t step = (b >= 0x81 && b <= 0xFE && end + 1 < raw_line.size()) ? 2 : 1;
+      const std::size_t step = filefg::char_len(raw_line, end);
       if (end + step > kProgressLineBytes) break;
       end += step;
     }

@@ -6,15 +6,19 @@
 #include <vector>
 
 #include "cli/terminal.hpp"
+#include "encoding/cp936.hpp"
+#include "encoding/engine_text.hpp"
+#include "encoding/paths.hpp"
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
-#include "platform/cp936.hpp"
+#include "plan/mark_hits.hpp"
+#include "plan/suggest_book.hpp"
 #include "platform/fs.hpp"
-#include "source/loader.hpp"
+#include "source/book.hpp"
 #include "split/preview.hpp"
-#include "split/suggest_book.hpp"
 #include "text/bytes.hpp"
 #include "text/lines.hpp"
+#include "text/literals.hpp"
 
 namespace filefg::cli {
 
@@ -34,19 +38,29 @@ std::string shell_quote(std::string_view utf8) {
   return out + "'";
 }
 
+// A JSON string of a text in the engine's text.
+std::string json_text(std::string_view engine) {
+  return json_string(shown_utf8(engine));
+}
+
 std::string marks_json(const Suggestion& s) {
-  return "{\"mark1\": " + json_string(s.mark1) + ", \"mark2\": " + json_string(s.mark2) +
-         ", \"mark3\": " + json_string(s.mark3) +
+  return "{\"mark1\": " + json_text(s.mark1) + ", \"mark2\": " + json_text(s.mark2) +
+         ", \"mark3\": " + json_text(s.mark3) +
          ", \"match_case\": " + (s.match_case ? "true" : "false");
 }
 
 std::string options_of(const Suggestion& s) {
-  return marks_as_options(ansi_to_utf8(s.mark1), ansi_to_utf8(s.mark2), ansi_to_utf8(s.mark3),
+  return marks_as_options(shown_utf8(s.mark1), shown_utf8(s.mark2), shown_utf8(s.mark3),
                           s.match_case);
 }
 
-void print_error(std::string_view cp936) {
-  std::fprintf(stderr, "filefg: %s\n", printable(cp936).c_str());
+// A failed book's message; a missing source is named, as the split names it.
+void print_error(std::string_view cp936, const std::filesystem::path& source) {
+  if (cp936 == lit::kMsgSourceMissing)
+    std::fprintf(stderr, "filefg: %s: %s\n", printable(cp936).c_str(),
+                 escape_controls(utf8_path(source)).c_str());
+  else
+    std::fprintf(stderr, "filefg: %s\n", printable(cp936).c_str());
 }
 
 }  // namespace
@@ -62,7 +76,7 @@ std::string marks_as_options(const std::string& mark1, const std::string& mark2,
 int print_suggestion(const std::filesystem::path& source, SourceEncoding encoding, bool json) {
   const BookSuggestion b = suggest_for_book(source, native_fs(), {}, encoding);
   if (b.status != RunStatus::done) {
-    print_error(b.message);
+    print_error(b.message, source);
     return 1;
   }
   if (json) {
@@ -75,10 +89,10 @@ int print_suggestion(const std::filesystem::path& source, SourceEncoding encodin
       for (std::size_t k = 0; k < s.levels.size(); ++k) {
         const SuggestedLevel& l = s.levels[k];
         out += std::string(k ? "," : "") + "\n    {\"mark\": " + std::to_string(l.slot) +
-               ", \"pattern\": " + json_string(l.mark) + ", \"count\": " + std::to_string(l.count) +
+               ", \"pattern\": " + json_text(l.mark) + ", \"count\": " + std::to_string(l.count) +
                ", \"examples\": [";
         for (std::size_t e = 0; e < l.examples.size(); ++e)
-          out += (e ? ", " : "") + json_string(l.examples[e]);
+          out += (e ? ", " : "") + json_text(l.examples[e]);
         out += "]}";
       }
       out += "\n  ],\n  \"alternatives\": [";
@@ -124,12 +138,12 @@ int print_suggestion(const std::filesystem::path& source, SourceEncoding encodin
 int print_list(const RunInputs& in, bool numbering, bool json) {
   const PreviewResult r = preview_split(in, numbering);
   if (r.status != RunStatus::done) {
-    print_error(r.message);
+    print_error(r.message, in.source);
     return 1;
   }
   std::size_t lines = 0;
   if (json) {
-    std::string out = "{\n  \"output_folder\": " + json_string(cp936_path(r.output_folder)) +
+    std::string out = "{\n  \"output_folder\": " + json_string(utf8_path(r.output_folder)) +
                       ",\n  \"book_lines\": " + std::to_string(r.book_lines) + ",\n  \"pieces\": [";
     for (std::size_t k = 0; k < r.pieces.size(); ++k) {
       const PreviewPiece& p = r.pieces[k];
@@ -137,8 +151,8 @@ int print_list(const RunInputs& in, bool numbering, bool json) {
       out += std::string(k ? "," : "") + "\n    {\"preamble\": " + (p.preamble ? "true" : "false") +
              ", \"level\": " + std::to_string(p.level) +
              ", \"first_line\": " + std::to_string(p.first_line) +
-             ", \"lines\": " + std::to_string(p.line_count) + ", \"path\": " + json_string(p.path) +
-             ", \"first_text\": " + json_string(std::string(trim(p.first_text))) + "}";
+             ", \"lines\": " + std::to_string(p.line_count) + ", \"path\": " + json_text(p.path) +
+             ", \"first_text\": " + json_text(std::string(trim(p.first_text))) + "}";
     }
     out += std::string(r.pieces.empty() ? "" : "\n  ") + "]\n}\n";
     std::fputs(out.c_str(), stdout);
@@ -160,7 +174,7 @@ int print_list(const RunInputs& in, bool numbering, bool json) {
 bool choose_marks(RunInputs& in) {
   const BookSuggestion b = suggest_for_book(in.source, native_fs(), {}, in.source_encoding);
   if (b.status != RunStatus::done) {
-    print_error(b.message);
+    print_error(b.message, in.source);
     return false;
   }
   if (b.proposals.empty()) {

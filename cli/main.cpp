@@ -1,6 +1,7 @@
 // filefg: the command line. Cuts one book into one file per volume, chapter and section,
 // with the window's defaults, for batch use.
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,22 +19,26 @@
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
+
+#include <atomic>
 
 #include "cli/find_marks.hpp"
 #include "cli/print_plan.hpp"
 #include "cli/terminal.hpp"
-#include "platform/cp936.hpp"
+#include "encoding/cp936.hpp"
+#include "encoding/engine_text.hpp"
 #include "platform/fs.hpp"
 #include "platform/shell.hpp"
-#include "source/util_utf8.hpp"
 #include "split/run.hpp"
+#include "text/literals.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
+    "用法：filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
     "[--no-number] [--source-encoding ENC] [--encoding ENC] [--open] [-q] [--suggest | --auto | "
     "--list | --plan] [--json] SOURCE";
 
@@ -66,18 +71,67 @@ constexpr const char* kHelp =
     "在正文前加一行 //// ，它前面的内容单独存为一个文件。\n"
     "退出码：0 成功；1 处理失败（信息见标准错误）；2 参数错误。\n";
 
+// The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP; on Windows a Ctrl-C,
+// Ctrl-Break or the console closing), 0 while none has. The run stops at its next line as
+// the window's cancel stops it: the previous output stays, the hidden folder goes.
+std::atomic<int> g_stop{0};
+
+#ifdef _WIN32
+std::atomic<bool> g_run_over{false};
+
+BOOL WINAPI on_console_event(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      g_stop = 2;  // as SIGINT
+      return TRUE;
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_stop = 15;  // as SIGTERM
+      // The console is going: the process ends when this returns, so the run is given the
+      // few seconds Windows allows to put things back.
+      for (int i = 0; i < 450 && !g_run_over; ++i) Sleep(10);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void catch_stop_signals() {
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+#else
+extern "C" void on_stop_signal(int sig) {
+  g_stop = sig;  // the handler was reset: a second signal ends the program at once
+}
+
+void catch_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+#endif
+
 // Large books get a progress bar; small ones finish before it would be seen.
 constexpr std::uintmax_t kProgressMinBytes = 8u << 20;
 
 class CliHost : public filefg::RunHost {
  public:
-  CliHost(bool numbering, bool open, bool progress)
-      : numbering_(numbering), open_(open), progress_(progress), bar_(stderr) {}
+  CliHost(const std::filesystem::path& source, bool numbering, bool open, bool progress)
+      : source_(source), numbering_(numbering), open_(open), progress_(progress), bar_(stderr) {}
 
   // One line on stderr: a message of several lines (a path, then the system's reason) has
-  // its lines joined by ": ".
+  // its lines joined by ": ". A missing source is named, as the window's field shows it.
   void message(std::string_view text) override {
     bar_.finish();
+    if (text == filefg::lit::kMsgSourceMissing) {
+      std::fprintf(stderr, "filefg: %s: %s\n", filefg::cli::printable(text).c_str(),
+                   filefg::cli::escape_controls(filefg::utf8_path(source_)).c_str());
+      return;
+    }
     std::string line;
     for (std::size_t at = 0; at <= text.size();) {
       const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -98,9 +152,11 @@ class CliHost : public filefg::RunHost {
           stderr, "filefg: %s\n",
           filefg::cli::escape_controls("无法打开文件夹：" + filefg::utf8_path(folder)).c_str());
   }
+  bool cancel_requested() override { return g_stop != 0; }
   void finish() { bar_.finish(); }
 
  private:
+  std::filesystem::path source_;
   bool numbering_, open_, progress_;
   filefg::cli::ProgressBar bar_;
 };
@@ -134,6 +190,11 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // Everything printed is UTF-8; the console shows it as such.
   SetConsoleOutputCP(CP_UTF8);
+#else
+  // The system's reasons for a failure in the user's language, as the window gives them;
+  // numbers stay as the program prints them.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
 #endif
   const std::vector<std::string> argv_utf8 = utf8_arguments(argc, argv);
   const int count = static_cast<int>(argv_utf8.size());
@@ -253,9 +314,18 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   const bool big = std::filesystem::file_size(in.source, ec) >= kProgressMinBytes && !ec;
-  CliHost host(numbering, open, !quiet && big && isatty(fileno(stderr)));
+  CliHost host(in.source, numbering, open, !quiet && big && isatty(fileno(stderr)));
+  catch_stop_signals();
   const filefg::RunResult r = filefg::run_split(in, host);
+#ifdef _WIN32
+  g_run_over = true;
+#endif
   host.finish();
+  if (r.status == filefg::RunStatus::cancelled) {
+    const int sig = g_stop.load();
+    std::fprintf(stderr, "filefg: 已取消，原来的输出保持不变\n");
+    return 128 + (sig ? sig : 2);
+  }
   if (r.bad_bytes > 0 && r.first_bad_line > 0)
     std::fprintf(stderr,
                  "filefg: 警告：源文件有 %zu 个无效字节，已各换成 U+FFFD（第一个在第 %zu 行）\n",
@@ -270,5 +340,7 @@ int main(int argc, char** argv) {
     std::printf("已写入 %zu 个文件（源文件编码 %s）：%s\n", r.pieces_written,
                 std::string(filefg::encoding_name(r.source_encoding)).c_str(),
                 filefg::cli::escape_controls(filefg::utf8_path(r.output_folder)).c_str());
+  if (!quiet && r.kept > 0)
+    std::printf("输出文件夹中另有 %zu 个不是本程序写的文件或文件夹，已原样保留\n", r.kept);
   return 0;
 }

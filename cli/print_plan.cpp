@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/terminal.hpp"
+#include "encoding/engine_text.hpp"
 #include "plan/book_plan.hpp"
 #include "platform/fs.hpp"
 
@@ -13,6 +14,11 @@ namespace filefg::cli {
 namespace {
 
 constexpr const char* kNoHeadings = "书中没有找到章节标题";
+
+// A JSON string of a text in the engine's text.
+std::string json_text(std::string_view engine) {
+  return json_string(shown_utf8(engine));
+}
 
 std::string level_name(int level) {
   return level == kContentsLevel ? std::string("C") : std::to_string(level);
@@ -48,7 +54,7 @@ int print_plan(const std::filesystem::path& source, SourceEncoding encoding, boo
   const std::string encoding_name_utf8(filefg::encoding_name(b.encoding));
   std::string out;
   if (json) {
-    out = "{\n  \"book\": " + json_string(cp936_path(source)) + ",\n  \"encoding\": \"" +
+    out = "{\n  \"book\": " + json_string(utf8_path(source)) + ",\n  \"encoding\": \"" +
           encoding_name_utf8 + "\",\n  \"book_lines\": " + std::to_string(s.line_count) +
           ",\n  \"counts\": {";
     for (int l = 0; l <= 3; ++l)
@@ -58,7 +64,7 @@ int print_plan(const std::filesystem::path& source, SourceEncoding encoding, boo
     for (int l = 0; l <= 3; ++l) {
       const PlanLevelSummary& ls = s.levels[static_cast<std::size_t>(l)];
       out += std::string(l ? ", " : "") + "\"" + level_name(l) +
-             "\": " + (ls.count ? json_string(ls.example) : std::string("null"));
+             "\": " + (ls.count ? json_text(ls.example) : std::string("null"));
     }
     out += "},\n  \"turned_away\": " + std::to_string(s.turned_away) + ",\n  \"entries\": [";
     for (std::size_t k = 0; k < plan.entries.size(); ++k) {
@@ -66,8 +72,8 @@ int print_plan(const std::filesystem::path& source, SourceEncoding encoding, boo
       out += std::string(k ? "," : "") + "\n    {\"line\": " + std::to_string(e.line + 1) +
              ", \"level\": \"" + level_name(e.level) +
              "\", \"number\": " + (e.number >= 0 ? std::to_string(e.number) : std::string("null")) +
-             ", \"text\": " + json_string(e.text) + ", \"flags\": " + flags_json(e.flags);
-      if (!e.heading.empty()) out += ", \"heading\": " + json_string(e.heading);
+             ", \"text\": " + json_text(e.text) + ", \"flags\": " + flags_json(e.flags);
+      if (!e.heading.empty()) out += ", \"heading\": " + json_text(e.heading);
       out += "}";
     }
     out += std::string(plan.entries.empty() ? "" : "\n  ") + "]\n}\n";

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "source/encoding.hpp"
+#include "encoding/source_encoding.hpp"
 
 namespace filefg::cli {
 

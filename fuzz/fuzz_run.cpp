@@ -28,9 +28,9 @@
 #include "fuzz_split.hpp"
 #include "platform/fs.hpp"
 #include "reference.hpp"
-#include "source/loader.hpp"
 #include "split/host.hpp"
 #include "split/run.hpp"
+#include "whole_book.hpp"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +72,7 @@ class RecordingFs : public filefg::FileSystem {
   std::vector<std::pair<fs::path, std::string>> writes;
   std::error_code write_file(const fs::path& p, std::string_view bytes) override {
     std::error_code ec = FileSystem::write_file(p, bytes);
-    if (!ec) writes.emplace_back(p, std::string(bytes));
+    if (!ec && p.filename() != ".filefg-manifest") writes.emplace_back(p, std::string(bytes));
     return ec;
   }
 };
@@ -162,7 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   in.fs = &rfs;
   const filefg::RunResult r = filefg::run_split(in, host);
   const fs::path out = filefg::output_folder_for(source);
-  const fs::path partial = filefg::partial_folder_for(out, ::getpid());
+  // The run's hidden folder: the first write's, "<prefix>partial-" and the run's suffix.
+  const std::string prefix = filefg::hidden_prefix_for(out).native() + "partial-";
+  fs::path partial;
+  if (!rfs.writes.empty()) {
+    const std::string& first = rfs.writes.front().first.native();
+    if (first.compare(0, prefix.size(), prefix) != 0)
+      fail("written outside the run's hidden folder: " + first);
+    partial = fs::path(first.substr(0, first.find('/', prefix.size())));
+  }
 
   // Containment: nothing but the book and the output tree below the test folder, and no
   // symbolic link anywhere.
@@ -173,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (it->is_symlink()) fail("symbolic link made: " + p.string());
     if (p == root() / "d" || p == source) continue;
     if (!inside(p, out)) fail("made outside the output folder: " + p.string());
-    if (it->is_regular_file()) ++files;
+    if (it->is_regular_file() && p.filename() != ".filefg-manifest") ++files;
   }
 
   // The lines the run works on: the loaded text, every byte of it ("?" and zero bytes too).

@@ -292,6 +292,21 @@ inline std::string bhtonum(std::string_view title) {
   } else if (p > 0 && s > 0) {
     end = s;
     chapter = false;
+  } else if (p > 0) {
+    // The first of 回 卷 部 集 册 篇 after the 第 (部 not of 部分), in the chapter form.
+    static const char* const units[] = {"\xBB\xD8", "\xBE\xED", "\xB2\xBF",
+                                        "\xBC\xAF", "\xB2\xE1", "\xC6\xAA"};
+    const std::vector<bool> starts = char_starts(title);
+    end = 0;
+    for (std::size_t i = p + 1; i + 1 < title.size() && !end; ++i) {
+      if (!starts[i]) continue;
+      for (const char* u : units)
+        if (title.compare(i, 2, u) == 0 &&
+            !(std::string_view(u) == "\xB2\xBF" && title.compare(i + 2, 2, "\xB7\xD6") == 0))
+          end = i + 1;
+    }
+    if (!end) return std::string(title);
+    chapter = true;
   } else {
     return std::string(title);
   }
@@ -310,7 +325,7 @@ inline std::string bhtonum(std::string_view title) {
   return prefix + digits.substr(digits.size() - 3) + suffix;
 }
 
-// The UTF-8 scan, four-byte sequences (F0..F4 and three continuation bytes) included.
+// The quick UTF-8 test, four-byte sequences (F0..F4 and three continuation bytes) included.
 // A sequence cut off by the end of the buffer ends the scan with yes.
 inline bool isutf8(std::string_view b) {
   auto cont = [&](std::size_t k) { return (static_cast<unsigned char>(b[k]) & 0xC0) == 0x80; };
@@ -339,23 +354,6 @@ inline bool isutf8(std::string_view b) {
     }
   }
   return true;
-}
-
-inline std::string fixnbsp(std::string_view in) {
-  std::string out, rest(in);
-  while (true) {
-    const std::size_t c2 = rest.find('\xC2');
-    if (c2 == std::string::npos) break;
-    if (c2 + 1 < rest.size() && rest[c2 + 1] == '\xA0') {
-      out += rest.substr(0, c2);
-      out += "&nbsp;";
-      rest.erase(0, c2 + 2);
-    } else {
-      out += rest.substr(0, c2 + 1);
-      rest.erase(0, c2 + 1);
-    }
-  }
-  return out + rest;
 }
 
 // The line list: breaks at CR LF, lone CR and lone LF; no empty line for a break at the

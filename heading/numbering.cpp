@@ -72,13 +72,39 @@ std::int32_t chntonum(std::string_view numeral) {
   return static_cast<std::int32_t>(total);
 }
 
+namespace {
+
+// The 1-based position of the first heading word other than 章 and 节 after the 第 at the
+// 1-based position p, character by character; 0 when there is none.
+std::size_t other_unit(std::string_view title, std::size_t p) {
+  static constexpr std::string_view kUnits[] = {
+      "\xBB\xD8",  // 回
+      "\xBE\xED",  // 卷
+      "\xB2\xBF",  // 部
+      "\xBC\xAF",  // 集
+      "\xB2\xE1",  // 册
+      "\xC6\xAA",  // 篇
+  };
+  constexpr std::string_view kFen = "\xB7\xD6";  // 分, which makes 部 the word 部分
+  for (std::size_t i = p + 1; i < title.size(); i += char_len(title, i)) {
+    const std::string_view two = title.substr(i, 2);
+    for (std::string_view u : kUnits)
+      if (two == u && !(u == kUnits[2] && title.substr(i + 2, 2) == kFen)) return i + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string bhtonum(std::string_view title) {
   const std::size_t p = find_char(title, lit::kDi);
   const std::size_t c = find_char(title, lit::kZhang);
   const std::size_t s = find_char(title, lit::kJie);
 
   // The chapter form wins whenever 第 and 章 are both there, even when it then leaves the
-  // title unchanged; the section form is tried only without a 章.
+  // title unchanged; the section form is tried only without a 章. A title with neither
+  // takes the chapter form with the first of the other heading words behind its 第: 回,
+  // the chapter of classical novels, and the volume words 卷 部 集 册 篇 (not 部 of 部分).
   std::size_t end;
   bool chapter;
   if (p > 0 && c > 0) {
@@ -87,6 +113,8 @@ std::string bhtonum(std::string_view title) {
   } else if (p > 0 && s > 0) {
     end = s;
     chapter = false;
+  } else if (p > 0 && (end = other_unit(title, p)) > 0) {
+    chapter = true;
   } else {
     return std::string(title);
   }

@@ -18,8 +18,9 @@ struct TChnnum {
 // 0 for the empty text.
 std::int32_t chntonum(std::string_view numeral);
 
-// The title with the number between 第 and 章 (or 第 and 节) written as three digits, or
-// the title unchanged.
+// The title with the number between 第 and 章 (or 第 and 节; or, in a title with neither, 第
+// and the first of 回 卷 部 集 册 篇) written as three digits, 1000 and above in full, or the
+// title unchanged.
 std::string bhtonum(std::string_view title);
 
 }  // namespace filefg

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "encoding/source_encoding.hpp"
 #include "plan/heading_plan.hpp"
 #include "platform/fs.hpp"
-#include "source/encoding.hpp"
 #include "split/run.hpp"
 
 namespace filefg {

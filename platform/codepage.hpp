@@ -24,6 +24,8 @@ class PlatformDecoder {
 
   // False when the platform has no converter for the code page; decode then answers 0.
   bool ok() const noexcept { return ok_; }
+  // The code page it reads.
+  LegacyCodePage page() const noexcept { return page_; }
 
   // The code point of the one character that the bytes [p, p + n) form; 0 when they are
   // not exactly one character of the code page.

@@ -1,7 +1,8 @@
-// The file system as the engine sees it: names are made in code page 936 and become
-// native paths (UTF-8 on POSIX, UTF-16 on Windows) only here. The operations sit behind
-// one small interface so that tests can make a single one of them fail (a read error, a
-// full disk) without a special disk.
+// The file system as the engine sees it, in native paths (UTF-8 bytes on POSIX, UTF-16 on
+// Windows; the engine's names become native paths in encoding/paths.hpp). The operations
+// sit behind one small interface so that tests can make a single one of them fail (a read
+// error, a full disk) without a special disk. One implementation per system:
+// fs_posix.cpp, fs_windows.cpp.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 
 namespace filefg {
 
-// The separator between folder names, in code page 936 bytes.
+// The separator between folder names, in the engine's text.
 #ifdef _WIN32
 inline constexpr char kSeparator = '\\';
 #else
@@ -27,26 +28,19 @@ inline constexpr char kSeparator = '/';
 // on POSIX, UTF-16 units on Windows.
 inline constexpr std::size_t kMaxNameUnits = 255;
 
-// A code page 936 path as a native path.
-std::filesystem::path native_path(std::string_view cp936);
-// A native path as code page 936 bytes; *lossless is set false when a character of the
-// path has no code page 936 form (it then reads "?").
-std::string cp936_path(const std::filesystem::path& p, bool* lossless = nullptr);
-
 // A path as UTF-8 for the terminal and for programs that take UTF-8 (on POSIX the
 // native bytes themselves), and back: a UTF-8 argument as a native path.
 std::string utf8_path(const std::filesystem::path& p);
 std::filesystem::path path_from_utf8(std::string_view utf8);
 
-// The system's reason for a failure, in code page 936.
-std::string error_text(const std::error_code& ec);
-
 // What a path names, a symbolic link followed.
 enum class FileKind { none, regular, folder, other };
 
-// This process's id, and whether a process of that id is running now.
+// This process's id.
 long current_process_id();
-bool process_running(long pid);
+
+// The real path of p: every link followed, "." and ".." gone; empty when p does not exist.
+std::filesystem::path real_path(const std::filesystem::path& p);
 
 // What a file is at one moment: enough to tell that it was changed in between.
 struct FileStamp {
@@ -68,6 +62,40 @@ class InFile {
   virtual FileStamp stamp(std::error_code& ec) = 0;
 };
 
+// A run's own hidden folder, held. It is made by this process alone, exclusively, with a
+// name no other run can pick (the caller's prefix, "partial-" and a suffix of this process's
+// id, the time and random bytes; a name that is already there is never taken, another is
+// tried), and a lock file beside it (the prefix, "lock-" and the same suffix) tells every
+// other run, in any process, container or machine sharing the folder, that the hold is
+// alive. While the hold lives, create_dirs, write_file, append_file and remove_tree of paths
+// below the folder go from the folder's own handle one component at a time and never
+// through a link, so nothing can be written outside it whatever someone puts in its place,
+// and files below it are only ever created where none is. Dropping the hold removes and
+// releases its lock; the folder itself must be gone or renamed by then.
+class FolderHold {
+ public:
+  virtual ~FolderHold() = default;
+  // The hidden folder.
+  virtual const std::filesystem::path& path() const = 0;
+  // The name beside it with another tag and the same suffix (the tag "old-": where a run
+  // puts the previous tree aside), which the same lock covers.
+  virtual std::filesystem::path beside(std::string_view tag) const = 0;
+  // Whether the entry at path() is still the folder that was made, not something put in
+  // its place.
+  virtual bool intact() = 0;
+  // After the folder's tree has taken another name (`now`): that name is the one held.
+  virtual void moved_to(const std::filesystem::path& now) = 0;
+};
+
+// What runs left behind that no live run holds: their hidden folders (a new tree being
+// written, or a previous tree put aside), each claimed with its run's lock, so that no
+// other run takes it meanwhile. Dropping the claim removes the lock.
+struct Leftover {
+  std::filesystem::path path;
+  bool aside = false;           // a previous tree put aside ("old-"), not a new one
+  std::shared_ptr<void> claim;  // the lock, shared by the folders of one run
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -77,6 +105,9 @@ class FileSystem {
   virtual bool dir_exists(const std::filesystem::path& p);
   // A regular file, a folder, something else (device, FIFO, socket) or nothing.
   virtual FileKind kind(const std::filesystem::path& p);
+  // The same for the entry itself: a symbolic link (a reparse point on Windows) is not
+  // followed, and is `other`.
+  virtual FileKind entry_kind(const std::filesystem::path& p);
 
   // Creates the folder and its missing parents; the error is returned, never thrown.
   virtual std::error_code create_dirs(const std::filesystem::path& p);
@@ -96,8 +127,9 @@ class FileSystem {
   virtual std::string read_file(const std::filesystem::path& p, std::error_code& ec);
 
   // Deletes a folder with everything in it. A symbolic link is removed itself, never
-  // followed. Failures are returned, never thrown. `tick`, when given, is called every few
-  // dozen entries, so a caller can keep a window answering while a large tree goes.
+  // followed, at any depth; a read-only folder of the user's is made writable as it goes.
+  // Failures are returned, never thrown. `tick`, when given, is called every few dozen
+  // entries, so a caller can keep a window answering while a large tree goes.
   virtual std::error_code remove_tree(const std::filesystem::path& p,
                                       const std::function<void()>& tick = {});
 
@@ -113,6 +145,18 @@ class FileSystem {
   // The names of the entries of a folder (not their paths), in no particular order.
   virtual std::vector<std::filesystem::path> list_folder(const std::filesystem::path& p,
                                                          std::error_code& ec);
+
+  // Makes and holds a new hidden folder in `parent` (see FolderHold); null with ec set on
+  // failure.
+  virtual std::unique_ptr<FolderHold> hold_new_folder(const std::filesystem::path& parent,
+                                                      const std::filesystem::path& prefix,
+                                                      std::error_code& ec);
+
+  // The hidden folders in `parent` named `prefix` and a tag ("partial-" or "old-") that no
+  // live run holds, claimed (see Leftover). A folder of that form with no lock beside it
+  // was left by a version of the program that made none, and is claimed as well.
+  virtual std::vector<Leftover> claim_leftovers(const std::filesystem::path& parent,
+                                                const std::filesystem::path& prefix);
 };
 
 // The real file system.

@@ -1,8 +1,11 @@
 // Opening a folder or an address with the desktop's associated program. On POSIX the
-// opener (xdg-open, or open on macOS; FILEFG_OPENER names another program) is started
-// with the target as its single argument, never through a shell, with its output sent
-// to /dev/null. It is started from a short-lived child that this process waits for, so
-// the opener belongs to init once that child ends and no zombie is left behind.
+// opener (xdg-open, or open on macOS; FILEFG_OPENER names another program) is found on the
+// PATH and started with the target as its single argument, with its output sent to
+// /dev/null. This process never forks (another thread may hold a lock the copy would
+// keep): it spawns a short-lived /bin/sh that starts the opener in the background and
+// ends, and waits for that shell, so the opener belongs to init and no zombie is left
+// behind. The shell's script is a constant; the opener and the target reach it as its
+// positional parameters, which it never reads as commands.
 #include "platform/shell.hpp"
 
 #include "platform/fs.hpp"
@@ -15,11 +18,15 @@
 #else
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 extern char** environ;
 #endif
@@ -42,6 +49,31 @@ bool open_in_shell(const std::string& native_target) {
 
 #else
 
+namespace {
+
+bool executable(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The program's path: the name itself when it holds a "/", else the first executable of
+// that name in a folder of PATH; empty when there is none.
+std::string find_program(const std::string& name) {
+  if (name.find('/') != std::string::npos) return executable(name) ? name : std::string();
+  const char* path = std::getenv("PATH");
+  std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    const std::string dir = end > at ? dirs.substr(at, end - at) : std::string(".");
+    const std::string candidate = dir + "/" + name;
+    if (executable(candidate)) return candidate;
+    at = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
 bool open_in_shell(const std::string& native_target) {
   const char* opener = std::getenv("FILEFG_OPENER");
   if (!opener || !*opener) {
@@ -51,12 +83,14 @@ bool open_in_shell(const std::string& native_target) {
     opener = "xdg-open";
 #endif
   }
+  std::string prog = find_program(opener);
+  if (prog.empty()) return false;
 
-  // Everything the child needs is made here, before the fork: the child only spawns and
-  // exits.
-  std::string prog = opener;
+  // $0 is the opener, $1 the target; the shell starts the one with the other in the
+  // background and ends at once.
+  std::string sh = "/bin/sh", dash_c = "-c", script = "\"$0\" \"$1\" & exit 0";
   std::string target = native_target;
-  char* argv[] = {prog.data(), target.data(), nullptr};
+  char* argv[] = {sh.data(), dash_c.data(), script.data(), prog.data(), target.data(), nullptr};
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;
@@ -81,13 +115,8 @@ bool open_in_shell(const std::string& native_target) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   bool started = false;
-  const pid_t child = fork();
-  if (child == 0) {
-    pid_t opener_pid;
-    const int rc = posix_spawnp(&opener_pid, argv[0], &actions, &attr, argv, environ);
-    _exit(rc == 0 ? 0 : 127);
-  }
-  if (child > 0) {
+  pid_t child = -1;
+  if (posix_spawn(&child, argv[0], &actions, &attr, argv, environ) == 0) {
     int status = 0;
     pid_t w;
     do {

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "source/util_utf8.hpp"
+#include "encoding/decoder.hpp"
 #include "text/lines.hpp"
 
 namespace filefg {
@@ -349,30 +349,6 @@ StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
 
 namespace {
 
-// Any encoding but GBK, through the decoder of source/encoding.hpp.
-class EngineDecoder : public BlockDecoder {
- public:
-  EngineDecoder(SourceEncoding encoding, std::size_t bom) : decoder_(encoding, bom) {}
-  void decode(std::string_view bytes, bool last, std::string& out) override {
-    decoder_.feed(bytes, out);
-    if (last) decoder_.finish(out);
-  }
-  std::size_t bad_bytes() const override { return decoder_.bad_bytes(); }
-  std::size_t zero_bytes() const override { return decoder_.zero_bytes(); }
-
- private:
-  SourceDecoder decoder_;
-};
-
-}  // namespace
-
-std::unique_ptr<BlockDecoder> make_block_decoder(SourceEncoding encoding, std::size_t bom) {
-  if (encoding == SourceEncoding::gbk || encoding == SourceEncoding::automatic) return nullptr;
-  return std::make_unique<EngineDecoder>(encoding, bom);
-}
-
-namespace {
-
 // Bytes from `from` to the next line break, read ahead without keeping them: how much room
 // a long line that the survey of the head did not see will take. A failed read gives what
 // was found so far; the stream's own read tells the failure.
@@ -403,7 +379,10 @@ std::size_t expected_lines(std::size_t counted, std::uint64_t read, std::uint64_
 StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
                          std::error_code& ec, StreamReport* report) {
   ec.clear();
-  const std::unique_ptr<BlockDecoder> decoder = make_block_decoder(survey.encoding, survey.bom);
+  // Every encoding but GBK goes through a decoder; a GBK book's blocks are its text.
+  std::optional<SourceDecoder> decoder;
+  if (survey.encoding != SourceEncoding::gbk && survey.encoding != SourceEncoding::automatic)
+    decoder.emplace(survey.encoding, survey.bom);
   // What the head did not tell is watched for on the way: an encoding the detector may still
   // change its mind about, and the first "////" where the head had none.
   const bool head_only = !survey.whole;
@@ -417,22 +396,30 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
   };
   std::size_t zeros = 0;  // of a book read as it stands, when the survey saw its head only
   std::size_t handed = 0;
+  // Where the first malformed byte went in `text` while its line is not yet handed on;
+  // npos when it is told, or none was met.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t bad_at = kNone;
+  std::size_t first_bad_line = 0;
+  std::uint64_t decoded = 0;  // engine bytes the decoder gave before this block
   struct Report {
     StreamReport* to;
-    const BlockDecoder* from;
+    const std::optional<SourceDecoder>& from;
     const std::size_t& zeros;
     const std::size_t& handed;
+    const std::size_t& first_bad_line;
     std::size_t head_zeros;
     ~Report() {
       if (!to) return;
       to->line_count = handed;
       to->zero_bytes = head_zeros + zeros;
+      to->first_bad_line = first_bad_line;
       if (from) {
         to->bad_bytes = from->bad_bytes();
         to->zero_bytes = from->zero_bytes();
       }
     }
-  } reporting{report, decoder.get(), zeros, handed, survey.zero_bytes};
+  } reporting{report, decoder, zeros, handed, first_bad_line, survey.zero_bytes};
   std::string raw;   // the block as read, when it is decoded
   std::string text;  // the line carried from the block before, then the new text
   std::size_t carried = 0;
@@ -486,7 +473,12 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
     if (last && detector && misread()) return StreamStatus::restart;
     if (decoder) {
       text.resize(carried);
-      decoder->decode(std::string_view(raw.data(), len), last, text);
+      const bool clean = decoder->bad_bytes() == 0;
+      decoder->feed(std::string_view(raw.data(), len), text);
+      if (last) decoder->finish(text);
+      if (clean && decoder->bad_bytes() > 0)
+        bad_at = carried + static_cast<std::size_t>(decoder->first_bad_offset() - decoded);
+      decoded += text.size() - carried;
     } else {
       text.resize(carried + len);
     }
@@ -497,7 +489,15 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
     if (watch_mark && std::string_view(begin, static_cast<std::size_t>(cut - begin)).find("////") !=
                           std::string_view::npos)
       return StreamStatus::restart;
-    split_range_replacing(begin, cut, '\0', '\0', lines, heads);
+    split_range(begin, cut, lines, heads);
+    if (bad_at != kNone && begin + bad_at < cut) {
+      // The first malformed byte lies in a line of this block: the first line that ends
+      // after it (a line's break is not part of it, but stands before the next line).
+      std::size_t k = 0;
+      while (k + 1 < lines.size() && lines[k + 1].data() <= begin + bad_at) ++k;
+      first_bad_line = handed + k + 1;
+      bad_at = kNone;
+    }
     if (head_only)
       receiver.expect_lines(expected_lines(handed + lines.size(), offset, survey.bytes - offset));
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -513,6 +513,7 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
     receiver.block_ends(last);
     if (last) return StreamStatus::ok;
     carried = static_cast<std::size_t>(end - cut);
+    if (bad_at != kNone) bad_at -= static_cast<std::size_t>(cut - begin);
     if (cut != begin) std::memmove(text.data(), cut, carried);
     if (text.capacity() < carried + kBookBlock) {
       // A long line the survey did not see is measured once, ahead, and given its room.
@@ -526,19 +527,6 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
       if (text.capacity() < carried + kBookBlock) text.reserve(carried + carried / 4 + kBookBlock);
     }
   }
-}
-
-StreamStatus read_book(InFile& in, SourceEncoding requested, BookSurvey& survey,
-                       const std::function<LineReceiver*(const BookSurvey&)>& receiver,
-                       std::error_code& ec, StreamReport* report) {
-  StreamStatus status = survey_book(in, survey, ec, requested, SurveyReach::head);
-  if (status != StreamStatus::ok) return status;
-  status = stream_book(in, survey, *receiver(survey), ec, report);
-  if (status != StreamStatus::restart) return status;
-  status = survey_book(in, survey, ec, requested, SurveyReach::whole);
-  if (status != StreamStatus::ok) return status;
-  if (report) *report = StreamReport{};
-  return stream_book(in, survey, *receiver(survey), ec, report);
 }
 
 }  // namespace filefg

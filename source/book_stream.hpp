@@ -1,7 +1,7 @@
 // The book read in blocks and never held whole. A first pass over the blocks finds what
 // the run must know before it starts (the encoding, the line count, the line that ends
 // the preamble) and notes a checksum of every block; a second pass decodes the blocks into
-// code page 936 and hands the lines on one by one. A block that no longer matches its
+// the engine's text and hands the lines on one by one. A block that no longer matches its
 // checksum, a file that got shorter or longer, or one whose size or modification time
 // moved, ends the second pass as changed before any line of the changed block is handed on.
 #pragma once
@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "encoding/detector.hpp"
 #include "platform/fs.hpp"
-#include "source/encoding.hpp"
 
 namespace filefg {
 
@@ -71,35 +71,19 @@ enum class StreamStatus {
 };
 
 // The first pass.
-// The encoding is detected (source/encoding.hpp) unless `requested` names one. A survey of
+// The encoding is detected (encoding/detector.hpp) unless `requested` names one. A survey of
 // the head reads on while the line in progress is long, so that the second pass knows how
 // much room a long line takes; a book of one long line is read whole.
 StreamStatus survey_book(InFile& in, BookSurvey& survey, std::error_code& ec,
                          SourceEncoding requested = SourceEncoding::automatic,
                          SurveyReach reach = SurveyReach::whole);
 
-// Turns the source's bytes into code page 936 block by block: the seam where a source
-// encoding plugs in. A character cut by the end of a block is carried to the next one.
-class BlockDecoder {
- public:
-  virtual ~BlockDecoder() = default;
-  // Appends the code page 936 form of `bytes` (the next bytes of the source, after those
-  // of earlier calls) to out; `last` marks the source's last bytes, after which nothing
-  // is carried.
-  virtual void decode(std::string_view bytes, bool last, std::string& out) = 0;
-  // Malformed bytes met so far (each became U+FFFD) and zero bytes.
-  virtual std::size_t bad_bytes() const { return 0; }
-  virtual std::size_t zero_bytes() const { return 0; }
-};
-
-// The decoder for an encoding; null for GBK, whose blocks are used as read.
-std::unique_ptr<BlockDecoder> make_block_decoder(SourceEncoding encoding, std::size_t bom = 0);
-
 // What the second pass met on the way.
 struct StreamReport {
   std::size_t bad_bytes = 0;
-  std::size_t zero_bytes = 0;  // of the whole text, whatever the survey read
-  std::size_t line_count = 0;  // lines handed on
+  std::size_t first_bad_line = 0;  // the line (from 1) of the first malformed byte; 0: none
+  std::size_t zero_bytes = 0;      // of the whole text, whatever the survey read
+  std::size_t line_count = 0;      // lines handed on
 };
 
 // Receives the lines of the second pass.
@@ -127,13 +111,5 @@ class LineReceiver {
 // when the receiver stopped the pass, too.
 StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
                          std::error_code& ec, StreamReport* report = nullptr);
-
-// Both passes: a survey of the head, the stream, and where the head misled the survey, a
-// survey of the whole book and the stream again. `receiver` is asked for the receiver of
-// each stream, once or twice; the second time, whoever it hands the lines to must drop
-// what the first stream gave. `survey` is the survey the last stream went by.
-StreamStatus read_book(InFile& in, SourceEncoding requested, BookSurvey& survey,
-                       const std::function<LineReceiver*(const BookSurvey&)>& receiver,
-                       std::error_code& ec, StreamReport* report = nullptr);
 
 }  // namespace filefg

@@ -1,10 +1,10 @@
 // Writing pieces below the output folder.
 #include "split/disk_sink.hpp"
 
-#include "platform/gb18030.hpp"
+#include "encoding/engine_text.hpp"
+#include "encoding/paths.hpp"
 #include "split/file_names.hpp"
 #include "text/bytes.hpp"
-#include "text/lines.hpp"
 
 namespace filefg {
 
@@ -48,32 +48,14 @@ void NameSet::insert(View name) {
 
 }  // namespace detail
 
-DiskSink::DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book,
+DiskSink::DiskSink(FileSystem& fs, std::filesystem::path root,
                    const std::filesystem::path& shown_root, OutputEncoding encoding,
                    WriteThread thread)
     : fs_(fs),
-      book_(book),
       encoding_(encoding),
       root_(std::move(root)),
       root_cp936_(cp936_path(shown_root.empty() ? root_ : shown_root)) {
   if (thread == WriteThread::background) background_ = std::make_unique<BackgroundWriter>(fs_);
-}
-
-std::string_view DiskSink::in_place(const Piece& piece) const {
-  if (piece.lines.empty() || book_.empty() || encoding_ != OutputEncoding::gbk) return {};
-  const char* const book_end = book_.data() + book_.size();
-  const char* const first = piece.lines.front().data();
-  if (first < book_.data() || first > book_end) return {};
-  // A piece's lines follow each other in the book. Two lines exactly two bytes apart had a
-  // CR LF between them (any other two-byte break holds an empty line), so only the break
-  // after the last line needs reading: the text itself is not gone through again.
-  const char* at = first;
-  for (std::string_view line : piece.lines) {
-    if (line.data() != at) return {};
-    at += line.size() + 2;
-  }
-  if (at > book_end || at[-2] != '\r' || at[-1] != '\n') return {};
-  return std::string_view(first, static_cast<std::size_t>(at - first));
 }
 
 // Paths are joined as strings and parsed once: appending to a path object with += keeps
@@ -83,7 +65,8 @@ void DiskSink::enter_folder(const std::vector<std::string>& folders) {
   last_folder_shown_.clear();
   last_folder_plain_ = true;
   for (const std::string& f : folders) {
-    const std::string_view name = name_or_untitled(f);
+    const std::string portable = portable_name(f);
+    const std::string_view name = name_or_untitled(portable);
     NativeString native = native_path(name).native();
     const bool cut = fit_name(native, 0);
     last_folder_plain_ = last_folder_plain_ && is_plain_component(native);
@@ -128,7 +111,8 @@ WriteResult DiskSink::begin(const PieceHead& piece) {
   // an earlier run is replaced as usual. Each form is shortened to fit on its own, so the
   // " (n)" and ".txt" always survive.
   static const NativeString kExt = native_path(".txt").native();
-  const std::string_view name = name_or_untitled(piece.name);
+  const std::string portable = portable_name(piece.name);
+  const std::string_view name = name_or_untitled(portable);
   const NativeString base = native_path(name).native();
   NativeString file = base;
   bool cut = fit_name(file, kExt.size());
@@ -267,6 +251,11 @@ WriteResult DiskSink::end() {
   if (buffer_.capacity() > kKeptBuffer) std::string().swap(buffer_);
   if (current_.ok) {
     written_.insert(key_);
+    std::string rel = utf8_path(std::filesystem::path(key_));
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    written_list_ += rel;
+    written_list_ += '\n';
     if (!background_) ++pieces_done_;
   }
   return current_;
@@ -284,32 +273,6 @@ void DiskSink::cancel() {
 
 std::size_t DiskSink::pieces_done() const {
   return background_ ? background_->pieces_done() : pieces_done_;
-}
-
-WriteResult DiskSink::write(const Piece& piece) {
-  PieceHead head;
-  head.preamble = piece.preamble;
-  head.level = piece.level;
-  head.folders = piece.folders;
-  head.name = piece.name;
-  head.first_line = piece.first_line;
-  if (!begin(head).ok) return current_;
-  // A piece that stands in the book in its file's form is written straight from it.
-  if (const std::string_view bytes = in_place(piece); !bytes.empty()) {
-    // Written from the caller's memory: after everything before it.
-    if (!writer_idle()) return current_;
-    const std::error_code ec = fs_.write_file(target_, bytes);
-    created_ = true;
-    if (ec) fail(ec);
-    return end();
-  }
-  // Whole pieces are written in one go, whatever their size.
-  if (encoding_ == OutputEncoding::utf8) {
-    for (std::string_view line : piece.lines) append_line(line);
-  } else {
-    append_joined(buffer_, piece.lines);
-  }
-  return end();
 }
 
 }  // namespace filefg

@@ -1,6 +1,6 @@
-// The writer that puts pieces on disk under the output folder, whole pieces or pieces
-// streamed line by line through one write buffer (a piece smaller than the buffer is one
-// write), folders created as needed, and a target path already written
+// The writer that puts pieces on disk under the output folder, streamed line by line
+// through one write buffer (a piece smaller than the buffer is one write), folders created
+// as needed, and a target path already written
 // in this run never overwritten (the later piece gets "name (2)", "name (3)", ...). Names
 // follow the rules of file_names.hpp, decided from the names alone; the FileSystem is the
 // only way the writer reaches the disk. The files may be written by a thread of their own
@@ -47,21 +47,16 @@ class NameSet {
 // the sink's own, in order, a failure then told at a later call or by finish().
 enum class WriteThread { caller, background };
 
-class DiskSink : public PieceSink, public PieceStream {
+class DiskSink : public PieceStream {
  public:
-  // root: the folder written into, ending with a separator. book: the text whose
-  // split_lines the pieces' lines are, if they are; a piece whose lines already stand there
-  // with CR LF between and after them is written straight from the book, without being
-  // copied. shown_root: the folder the targets are reported under (the output folder the
-  // user will look in, when root is the hidden folder a run writes into); empty: root.
+  // root: the folder written into, ending with a separator. shown_root: the folder the
+  // targets are reported under (the output folder the user will look in, when root is the
+  // hidden folder a run writes into); empty: root.
   // encoding: how the text is written. thread: who writes; with a background thread the
   // folders are still made by the caller's, beside the writes (the file system must allow
   // that), and nobody else is to use the file system until finish() or cancel() returns.
-  DiskSink(FileSystem& fs, std::filesystem::path root, std::string_view book = {},
-           const std::filesystem::path& shown_root = {},
+  DiskSink(FileSystem& fs, std::filesystem::path root, const std::filesystem::path& shown_root = {},
            OutputEncoding encoding = OutputEncoding::gbk, WriteThread thread = WriteThread::caller);
-
-  WriteResult write(const Piece& piece) override;
 
   WriteResult begin(const PieceHead& head) override;
   bool add(std::string_view line, bool crlf) override;
@@ -74,6 +69,9 @@ class DiskSink : public PieceSink, public PieceStream {
   void cancel();
   // Pieces written whole, once finish() has returned.
   std::size_t pieces_done() const;
+  // The paths below the root of every piece written, in UTF-8, one per line, in the order
+  // they were written: what the run puts in the output folder's manifest.
+  const std::string& written_list() const { return written_list_; }
 
  private:
   // Takes the piece's folders: their native form and shown form, created once.
@@ -90,18 +88,15 @@ class DiskSink : public PieceSink, public PieceStream {
   // write itself; false (the failure taken) when a write failed.
   bool writer_idle();
 
-  // The piece's bytes as they stand in the book when that is already the file's form.
-  std::string_view in_place(const Piece& piece) const;
-
   // Appends the line and CR LF to the buffer in the output encoding.
   void append_line(std::string_view line);
 
   FileSystem& fs_;
-  std::string_view book_;
   OutputEncoding encoding_;
   std::filesystem::path root_;
   std::string root_cp936_;
   detail::NameSet written_;  // native target paths of this run, relative to the root
+  std::string written_list_;
   std::unordered_map<std::filesystem::path::string_type, unsigned>
       next_copy_;  // next "(n)" to try per target
   std::unordered_set<std::filesystem::path::string_type> folders_made_;

@@ -1,8 +1,8 @@
 // The names of the files and folders the writer makes, decided from the names alone (never
-// from what is on disk, so a dry run lists the very names a real one writes): a name that
-// names nothing becomes "无题", a name too long for the file system is shortened at a
-// character boundary, and a last check refuses any component that could name something
-// other than a file or folder of its own below the output folder.
+// from what is on disk, so a dry run lists the very names a real one writes): a name is made
+// portable, a name that names nothing becomes "无题", a name too long for the file system is
+// shortened at a character boundary, and a last check refuses any component that could name
+// something other than a file or folder of its own below the output folder.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,13 @@ namespace filefg {
 
 using NativeString = std::filesystem::path::string_type;
 using NativeView = std::basic_string_view<std::filesystem::path::value_type>;
+
+// The name as every system takes it, the same on all of them, so that a tree copied between
+// Linux, Windows and a FAT memory stick stays whole: the characters Windows refuses in a name
+// become their full-width forms (" | < > : ? * as ＂ ｜ ＜ ＞ ： ？ ＊), control characters are
+// dropped, so are dots and blanks at the end, and a device's name (CON, PRN, AUX, NUL,
+// COM1..COM9, LPT1..LPT9, in any case, with anything after a dot) takes a trailing "_".
+std::string portable_name(std::string_view name);
 
 // True when the code page 936 name is empty or holds only dots and blanks (bytes up to
 // 0x20 and the full-width blank).

@@ -26,6 +26,28 @@ std::size_t name_reach(std::string_view line) noexcept {
   return line.size();
 }
 
+std::size_t title_reach(std::string_view line) noexcept {
+  const std::size_t reach = name_reach(line);
+  std::size_t kept = 0;
+  bool begun = false;  // the blanks that begin a name are trimmed away: they count for nothing
+  for (std::size_t i = 0; i < reach;) {
+    const std::size_t n = char_len(line, i);
+    const auto c = static_cast<unsigned char>(line[i]);
+    const std::string_view ch = line.substr(i, n);
+    const bool removed = (n == 1 && (c == '\t' || c == '*' || c == '/' || c == '\\')) ||
+                         ch == lit::kFullWidthSpace || ch == lit::kFullWidthQuestion;
+    const bool blank = n == 1 && (c <= 0x20 || c == '?');
+    if (!removed) {
+      begun = begun || !blank;
+      // Cut after a character that is not a blank, so that the blanks before it stay in
+      // the name as they would in the whole line's.
+      if (begun && ++kept >= kTitleChars && !blank) return i + n;
+    }
+    i += n;
+  }
+  return reach;
+}
+
 std::string filetoright(std::string_view line) {
   // Nothing after the first "?", ".", "," or "。" can reach the name: the removals of step
   // one take away whole characters only, so they neither add nor move a cut mark, and every

@@ -4,7 +4,8 @@
 
 #include <optional>
 
-#include "source/book_stream.hpp"
+#include "encoding/paths.hpp"
+#include "source/book.hpp"
 #include "split/disk_sink.hpp"
 #include "split/splitter.hpp"
 #include "text/literals.hpp"
@@ -122,23 +123,16 @@ PreviewResult preview_split(const RunInputs& in, bool numbering) {
     return result;
   };
   // The run's own checks, in its order, with its messages.
-  if (SourceCheck c = check_source(in.source, real); c.status != RunStatus::done)
-    return fail(c.status, std::move(c.message));
-  if (in.mark1.empty()) return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
-  result.output_folder = output_folder_for(in.source);
-
-  // The book is read as the run reads it: in blocks, two passes.
-  std::error_code ec;
-  const std::unique_ptr<InFile> book = real.open_read(in.source, ec);
-  auto unreadable = [&] {
-    return fail(RunStatus::source_unreadable,
-                std::string(lit::kMsgSourceUnreadable) + cp936_path(in.source));
-  };
-  if (!book) {
-    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::is_a_directory)
-      return fail(RunStatus::source_missing, std::string(lit::kMsgSourceMissing));
-    return unreadable();
+  if (in.mark1.empty()) {
+    const BookStatus s = check_source(in.source, real);
+    if (s != BookStatus::ok) return fail(run_status(s), book_message(s, in.source));
+    return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
   }
+  result.output_folder = output_folder_for(in.source);
+  // The book is read as the run reads it: in blocks, two passes.
+  OpenedBook book = loadsource(in.source, real, in.source_encoding);
+  if (book.status != BookStatus::ok) return fail(run_status(book.status), book.message);
+
   // The run writes into a new, empty folder: so does the writer here, in the output
   // folder's name, whatever already lies there.
   DryFileSystem dry(real, result.output_folder);
@@ -148,7 +142,6 @@ PreviewResult preview_split(const RunInputs& in, bool numbering) {
   std::optional<RecordingStream> pieces;
   std::optional<StreamSplitter> splitter;
   std::optional<SplitterFeed> feed;
-  BookSurvey survey;
   StreamReport report;
   // Made anew, the pieces listed so far dropped, when the book must be read again.
   const auto fresh = [&](const BookSurvey& s) -> LineReceiver* {
@@ -157,22 +150,15 @@ PreviewResult preview_split(const RunInputs& in, bool numbering) {
     pieces.reset();
     disk.reset();
     result.pieces.clear();
-    disk.emplace(dry, result.output_folder, std::string_view{});
+    disk.emplace(dry, result.output_folder);
     pieces.emplace(*disk, cp936_path(result.output_folder), result.pieces);
     splitter.emplace(marks, host, *pieces, s.line_count, s.preamble_end);
     splitter->start();
     feed.emplace(*splitter);
     return &*feed;
   };
-  switch (read_book(*book, in.source_encoding, survey, fresh, ec, &report)) {
-    case StreamStatus::ok:
-      break;
-    case StreamStatus::unreadable:
-      return unreadable();
-    case StreamStatus::changed:
-    case StreamStatus::restart:
-      return fail(RunStatus::source_changed, std::string(lit::kMsgSourceChanged));
-  }
+  if (const BookStatus read = read_book(book, fresh, &report); read != BookStatus::ok)
+    return fail(run_status(read), book.message);
   result.book_lines = report.line_count;
   const SplitOutcome outcome = splitter->finish();
   if (!outcome.completed)

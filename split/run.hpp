@@ -8,13 +8,20 @@
 #include <filesystem>
 #include <string>
 
+#include "encoding/source_encoding.hpp"
 #include "platform/fs.hpp"
-#include "source/encoding.hpp"
+#include "source/book.hpp"
 #include "split/host.hpp"
 #include "split/pieces.hpp"
-#include "split/resetdir.hpp"
 
 namespace filefg {
+
+// Whether the run waits a second before the new output tree takes the old one's place. The
+// values are the mode numbers the window and the command line have always used.
+enum class ResetMode {
+  create_at_once = 5,      // the command line
+  create_after_pause = 6,  // the window: a second's pause first, so the user sees it go
+};
 
 struct RunInputs {
   std::filesystem::path source;  // native path of the book
@@ -37,9 +44,12 @@ enum class RunStatus {
   source_not_regular,  // "源文件不是普通文件：" and the path
   source_unreadable,   // "无法读取源文件：" and the path
   source_changed,  // "源文件在处理中被修改": the book changed while it was being split
-  mark1_empty,     // "特征标志1不能为空!"
-  write_failed,    // "无法写入文件：", the path of the piece (or folder) and the reason
-  out_of_memory,   // the same text, with the system's reason for exhausted memory
+  // "源文件位于输出文件夹中：" and the path: the book (its real path, through any link) lies in
+  // its own output folder or one of its hidden folders, and would go with the old tree
+  source_inside_output,
+  mark1_empty,    // "特征标志1不能为空!"
+  write_failed,   // "无法写入文件：", the path of the piece (or folder) and the reason
+  out_of_memory,  // the same text, with the system's reason for exhausted memory
 };
 
 struct RunResult {
@@ -49,35 +59,33 @@ struct RunResult {
   std::size_t headings = 0;             // heading lines the marks took
   std::string message;                  // what the host was shown, code page 936; empty on
                                         // done and cancelled
-  // What the loader read: the book's encoding, its malformed bytes (each now U+FFFD) with
+  // What the reading met: the book's encoding, its malformed bytes (each now U+FFFD) with
   // the 1-based line of the first one (0: none), and its zero bytes.
   SourceEncoding source_encoding = SourceEncoding::utf8;
   std::size_t bad_bytes = 0;
   std::size_t first_bad_line = 0;
   std::size_t zero_bytes = 0;
+  // The previous tree, when it could not be removed once the new one was in place: where
+  // it lies (the run said so, "原来的输出无法删除，仍在：" and the path); empty otherwise.
+  std::filesystem::path old_tree_left;
+  // Files and folders of the user's own (not written by this program) that the output
+  // folder held and that the run carried into the new tree.
+  std::size_t kept = 0;
 };
-
-// The 1-based line of text that holds byte `offset`: line breaks (CR LF, lone CR, lone LF)
-// before it, plus one.
-std::size_t line_of_offset(std::string_view text, std::uint64_t offset);
 
 // The output folder of a source: beside the source, in its own folder, named after the
 // source's file name less a final ".txt" (any case), followed by "分割数据" and the
 // separator.
 std::filesystem::path output_folder_for(const std::filesystem::path& source);
 
-// The hidden folder a run of that output folder writes into before the new tree takes the
-// old one's place: ".<name>.partial-<pid>" beside it. The next run of the same book
-// removes one that a run killed part-way left behind.
-std::filesystem::path partial_folder_for(const std::filesystem::path& output_folder, long pid);
+// How the hidden names beside an output folder begin (".<name>." and the folder): the
+// folder a run writes its new tree into ("partial-"), the previous tree it puts aside
+// ("old-") and their lock ("lock-"), each followed by a suffix of that run's own. The next
+// run of the same book removes what a killed run left, and never what a live one holds.
+std::filesystem::path hidden_prefix_for(const std::filesystem::path& output_folder);
 
-// The first check of a run, also made by the preview and the suggestion: the source is a
-// regular file. done when it is; otherwise the status and the message the run shows.
-struct SourceCheck {
-  RunStatus status = RunStatus::done;
-  std::string message;
-};
-SourceCheck check_source(const std::filesystem::path& source, FileSystem& fs);
+// The run's status for a book that could not be opened or read (source/book.hpp).
+RunStatus run_status(BookStatus status);
 
 // Runs the split. Never throws.
 RunResult run_split(const RunInputs& in, RunHost& host);

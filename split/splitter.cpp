@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "encoding/paths.hpp"
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
 #include "heading/numbering.hpp"
-#include "platform/fs.hpp"
 #include "split/names.hpp"
 #include "text/bytes.hpp"
 #include "text/literals.hpp"
@@ -39,12 +39,12 @@ inline bool blank_in_title(char c) noexcept {
 // A title of the run: the heading line, "?" and zero bytes made blanks, until it is
 // cleaned for a name; from then on its cleaned text. The line it came from does not
 // outlive its block, so the title keeps a copy, of only the bytes that can reach the name
-// (a line of many megabytes may stand behind a short heading). As long as it is not
-// cleaned, empty tells whether the line itself was empty.
+// (title_reach: a line of many megabytes may stand behind a short heading, or be one). As
+// long as it is not cleaned, empty tells whether the line itself was empty.
 class Title {
  public:
   Title& operator=(std::string_view raw) {
-    text_.assign(raw.substr(0, name_reach(raw)));
+    text_.assign(raw.substr(0, title_reach(raw)));
     for (char& c : text_)
       if (blank_in_title(c)) c = ' ';
     raw_empty_ = raw.empty();
@@ -308,12 +308,18 @@ class StreamSplitter::Machine {
     volume_.clean();
     chapter_.clean();
     piece_title_.clean();
-    if (host_.numbering()) piece_title_.set_cleaned(bhtonum(piece_title_.view()));
+    // With the numbering option, the folders of volumes and chapters take the number their
+    // own piece files take, so that each file sorts beside its folder.
+    const bool numbered = host_.numbering();
+    if (numbered) piece_title_.set_cleaned(bhtonum(piece_title_.view()));
+    auto folder = [&](const Title& t) {
+      return numbered ? bhtonum(t.view()) : std::string(t.view());
+    };
 
     PieceHead h;
     h.level = level_;
-    if (level_ >= 2 && !volume_.empty()) h.folders.emplace_back(volume_.view());
-    if (level_ == 3 && !chapter_.empty()) h.folders.emplace_back(chapter_.view());
+    if (level_ >= 2 && !volume_.empty()) h.folders.push_back(folder(volume_));
+    if (level_ == 3 && !chapter_.empty()) h.folders.push_back(folder(chapter_));
     h.name = piece_title_.view();
     h.first_line = piece_first_;
     return begin(h);
@@ -404,58 +410,6 @@ void StreamSplitter::own_held() {
 }
 SplitOutcome StreamSplitter::finish() {
   return m_->finish();
-}
-
-namespace {
-
-// The pieces of a book held whole, collected from the stream and handed to a PieceSink
-// with their lines as views into the book.
-class CollectedPieces : public PieceStream {
- public:
-  CollectedPieces(std::span<const std::string_view> lines, PieceSink& sink)
-      : lines_(lines), sink_(sink) {}
-  WriteResult begin(const PieceHead& head) override {
-    piece_.preamble = head.preamble;
-    piece_.level = head.level;
-    piece_.folders = head.folders;
-    piece_.name = head.name;
-    piece_.first_line = head.first_line;
-    count_ = 0;
-    return {};
-  }
-  bool add(std::string_view, bool) override {
-    ++count_;
-    return true;
-  }
-  WriteResult end() override {
-    piece_.lines = lines_.subspan(piece_.first_line, count_);
-    return sink_.write(piece_);
-  }
-
- private:
-  std::span<const std::string_view> lines_;
-  PieceSink& sink_;
-  Piece piece_;
-  std::size_t count_ = 0;
-};
-
-}  // namespace
-
-SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
-                        PieceSink& sink, std::span<const unsigned char> heads) {
-  std::size_t preamble_end = static_cast<std::size_t>(-1);
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (find_plain(lines[i], "////")) {
-      preamble_end = i;
-      break;
-    }
-  if (heads.size() != lines.size()) heads = {};
-  CollectedPieces pieces(lines, sink);
-  StreamSplitter splitter(marks, host, pieces, lines.size(), preamble_end);
-  splitter.start();
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (!splitter.line(lines[i], heads.empty() ? -1 : heads[i], false)) break;
-  return splitter.finish();
 }
 
 }  // namespace filefg

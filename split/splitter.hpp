@@ -1,10 +1,9 @@
-// The run's decisions over the loaded lines: preamble, heading state machine, names of
-// pieces and folders. Pieces go to a PieceSink; nothing here touches the disk.
+// The run's decisions over the book's lines: preamble, heading state machine, names of
+// pieces and folders. Pieces go to a PieceStream; nothing here touches the disk.
 #pragma once
 
 #include <cstddef>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -82,13 +81,5 @@ class SplitterFeed final : public LineReceiver {
  private:
   StreamSplitter& splitter_;
 };
-
-// The preamble and the body of one run over `lines`. A piece that cannot be written (the
-// preamble too) ends the split with completed=false; so does the host's cancel, asked once
-// per body line. Nothing is thrown.
-// heads, when given, holds for each line the first byte of the line trimmed, 0 for a line
-// of blanks (see split_lines_replacing); it spares reading the text again.
-SplitOutcome split_book(std::span<const std::string_view> lines, const Marks& marks, RunHost& host,
-                        PieceSink& sink, std::span<const unsigned char> heads = {});
 
 }  // namespace filefg

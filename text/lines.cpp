@@ -1,4 +1,4 @@
-// Splitting a text into lines and joining them back with CR LF.
+// Splitting a text into lines.
 #include "text/lines.hpp"
 
 #include <cstring>
@@ -14,60 +14,55 @@ namespace filefg {
 
 namespace {
 
-// Finds the first byte in [p, end) that is CR, LF or `from`, or end. Books are mostly
-// text with a break every hundred bytes or so: looking at sixteen (or, where the processor
-// has AVX2, thirty-two) bytes at a time for any of them beats a memchr call per byte kind
-// and line.
-inline const char* find_special_tail(const char* p, const char* end, char from) noexcept {
-  while (p < end && *p != '\n' && *p != '\r' && *p != from) ++p;
+// Finds the first byte in [p, end) that is CR or LF, or end. Books are mostly text with a
+// break every hundred bytes or so: looking at sixteen (or, where the processor has AVX2,
+// thirty-two) bytes at a time for either beats a memchr call per byte kind and line.
+inline const char* find_break_tail(const char* p, const char* end) noexcept {
+  while (p < end && *p != '\n' && *p != '\r') ++p;
   return p;
 }
 
 #if defined(__SSE2__)
-inline const char* find_special_sse2(const char* p, const char* end, char from) noexcept {
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), other = _mm_set1_epi8(from);
+inline const char* find_break_sse2(const char* p, const char* end) noexcept {
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                     _mm_cmpeq_epi8(v, other));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
     if (const int mask = _mm_movemask_epi8(hit))
       return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
-  return find_special_tail(p, end, from);
+  return find_break_tail(p, end);
 }
 #endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define FILEFG_HAVE_AVX2_PATH 1
-__attribute__((target("avx2"))) const char* find_special_avx2(const char* p, const char* end,
-                                                              char from) noexcept {
-  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
-                other = _mm256_set1_epi8(from);
+__attribute__((target("avx2"))) const char* find_break_avx2(const char* p,
+                                                            const char* end) noexcept {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
   while (end - p >= 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hit =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
-                        _mm256_cmpeq_epi8(v, other));
+    const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr));
     if (const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)))
       return p + __builtin_ctz(mask);
     p += 32;
   }
-  return find_special_sse2(p, end, from);
+  return find_break_sse2(p, end);
 }
 #endif
 
-using FindSpecial = const char* (*)(const char*, const char*, char) noexcept;
+using FindBreak = const char* (*)(const char*, const char*) noexcept;
 
-FindSpecial pick_find_special() noexcept {
+FindBreak pick_find_break() noexcept {
 #ifdef FILEFG_HAVE_AVX2_PATH
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return find_special_avx2;
+  if (avx2) return find_break_avx2;
 #endif
 #if defined(__SSE2__)
-  return find_special_sse2;
+  return find_break_sse2;
 #else
-  return find_special_tail;
+  return find_break_tail;
 #endif
 }
 
@@ -78,8 +73,8 @@ inline unsigned char head_of(const char* b, const char* e) noexcept {
   return b < e ? static_cast<unsigned char>(*b) : 0;
 }
 
-void split(char* p, char* const end, bool replace, char from, char to,
-           std::vector<std::string_view>& lines, std::vector<unsigned char>* heads) {
+void split(const char* p, const char* const end, std::vector<std::string_view>& lines,
+           std::vector<unsigned char>* heads) {
   auto add = [&](const char* b, const char* e) {
     lines.emplace_back(b, static_cast<std::size_t>(e - b));
     if (heads) heads->push_back(head_of(b, e));
@@ -87,17 +82,10 @@ void split(char* p, char* const end, bool replace, char from, char to,
   // Lines of a book average well above 32 bytes; reserving on that guess avoids most
   // regrowth without holding much spare room.
   lines.reserve(lines.size() + static_cast<std::size_t>(end - p) / 32 + 1);
-  const auto find = pick_find_special();
-  // Without replacing, `from` is LF itself, so only breaks stop the scan.
-  if (!replace) from = '\n';
-  char* line = p;
+  const auto find = pick_find_break();
+  const char* line = p;
   while (true) {
-    char* q = const_cast<char*>(find(p, end, from));
-    if (replace && q < end && *q == from) {
-      *q = to;
-      p = q + 1;
-      continue;
-    }
+    const char* q = find(p, end);
     // The end of the text: a last line without a break, if any. Zero bytes are text.
     if (q == end) {
       if (q > line) add(line, q);
@@ -112,49 +100,23 @@ void split(char* p, char* const end, bool replace, char from, char to,
 
 }  // namespace
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-  if (text.empty()) return {};
-  // Nothing is written when not replacing, so the const view may be walked as it is.
-  char* p = const_cast<char*>(text.data());
-  std::vector<std::string_view> lines;
-  split(p, p + text.size(), false, '\0', '\0', lines, nullptr);
-  return lines;
-}
-
-std::vector<std::string_view> split_lines_replacing(std::string& text, char from, char to,
-                                                    std::vector<unsigned char>* heads) {
+std::vector<std::string_view> split_lines(std::string_view text,
+                                          std::vector<unsigned char>* heads) {
   if (heads) heads->clear();
-  if (text.empty()) return {};
-  if (heads) heads->reserve(text.size() / 32 + 1);
   std::vector<std::string_view> lines;
-  split(text.data(), text.data() + text.size(), from != '\0', from, to, lines, heads);
+  if (text.empty()) return lines;
+  if (heads) heads->reserve(text.size() / 32 + 1);
+  split(text.data(), text.data() + text.size(), lines, heads);
   return lines;
 }
 
-void split_range_replacing(char* begin, char* end, char from, char to,
-                           std::vector<std::string_view>& lines,
-                           std::vector<unsigned char>& heads) {
+void split_range(const char* begin, const char* end, std::vector<std::string_view>& lines,
+                 std::vector<unsigned char>& heads) {
   lines.clear();
   heads.clear();
   if (begin == end) return;
   heads.reserve(static_cast<std::size_t>(end - begin) / 32 + 1);
-  split(begin, end, from != '\0', from, to, lines, &heads);
-}
-
-void append_joined(std::string& out, std::span<const std::string_view> lines) {
-  std::size_t n = out.size();
-  for (auto l : lines) n += l.size() + 2;
-  out.reserve(n);
-  for (auto l : lines) {
-    out.append(l);
-    out.append("\r\n", 2);
-  }
-}
-
-std::string join_lines(std::span<const std::string_view> lines) {
-  std::string out;
-  append_joined(out, lines);
-  return out;
+  split(begin, end, lines, &heads);
 }
 
 }  // namespace filefg

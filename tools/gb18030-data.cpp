@@ -1,16 +1,17 @@
-// Writes platform/gb18030_data.inc, the GB18030 data the engine carries, from the system's
+// Writes encoding/gb18030_data.inc, the GB18030 data the engine carries, from the system's
 // GB18030 converter (iconv): the runs of four-byte BMP forms and the runs of pairs whose
 // GB18030 meaning differs from code page 936.
-//   cmake --build --preset dev --target filefg_platform
-//   g++ -std=c++20 -I. tools/gb18030-data.cpp build/platform/libfilefg_platform.a -o /tmp/gen
-//   /tmp/gen > platform/gb18030_data.inc && clang-format -i platform/gb18030_data.inc
+//   cmake --build --preset dev --target filefg_encoding
+//   g++ -std=c++20 -I. tools/gb18030-data.cpp build/encoding/libfilefg_encoding.a \
+//       build/platform/libfilefg_platform.a -o /tmp/gen
+//   /tmp/gen > encoding/gb18030_data.inc && clang-format -i encoding/gb18030_data.inc
 #include <iconv.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "platform/cp936.hpp"
+#include "encoding/cp936.hpp"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The filefg command end to end: arguments, exit codes, what it prints and what it writes.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <clocale>
 
 #include <cerrno>
 #include <map>
@@ -10,10 +12,9 @@
 #include <vector>
 
 #include "cli_runner.hpp"
+#include "encoding/engine_text.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
-#include "platform/gb18030.hpp"
-#include "source/util_utf8.hpp"
 #include "worked_book.hpp"
 
 namespace filefg {
@@ -58,10 +59,10 @@ TEST(Cli, WorkedRunAtTwoLevelsNumbered) {
   ASSERT_EQ(o.code, 0) << o.err;
   const std::map<std::string, std::string> want = {
       {"演义.txt", crlf({"演义", "作者：某人"})},
-      {"第一卷 天下/第001章 开端.txt",
+      {"第001卷 天下/第001章 开端.txt",
        crlf({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。", "第一节 起因",
              "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
-      {"第一卷 天下/第002章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
+      {"第001卷 天下/第002章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
   };
   EXPECT_EQ(test::read_tree(dir / "演义分割数据"), want);
 }
@@ -135,12 +136,15 @@ struct Failure {
 
 TEST(Cli, FailuresAndUsage) {
   const Failure cases[] = {
-      {"missing source", {"/nonexistent/x.txt"}, 1, "filefg: 源文件不存在，请先选择源文件!\n"},
+      {"missing source",
+       {"/nonexistent/x.txt"},
+       1,
+       "filefg: 源文件不存在，请先选择源文件!: /nonexistent/x.txt\n"},
       {"empty mark 1", {"--mark1", "", "@"}, 1, "filefg: 特征标志1不能为空!\n"},
-      {"no source", {}, 2, "usage: filefg"},
-      {"two sources", {"@", "@"}, 2, "usage: filefg"},
-      {"unknown option", {"--frobnicate", "@"}, 2, "usage: filefg"},
-      {"option without its argument", {"@", "--mark1"}, 2, "usage: filefg"},
+      {"no source", {}, 2, "用法：filefg"},
+      {"two sources", {"@", "@"}, 2, "用法：filefg"},
+      {"unknown option", {"--frobnicate", "@"}, 2, "用法：filefg"},
+      {"option without its argument", {"@", "--mark1"}, 2, "用法：filefg"},
       {"unknown output encoding", {"--encoding=latin1", "@"}, 2, "未知的输出编码 latin1"},
       {"unknown source encoding", {"--source-encoding", "koi8", "@"}, 2, "未知的源文件编码 koi8"},
   };
@@ -200,7 +204,7 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(o.out, "filefg 1.0.0\n");
   o = run_cli(dir, {"--help"});
   EXPECT_EQ(o.code, 0);
-  EXPECT_EQ(o.out.rfind("usage: filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] "
+  EXPECT_EQ(o.out.rfind("用法：filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] "
                         "[--match-case] [--no-number] [--source-encoding ENC] [--encoding ENC] "
                         "[--open] [-q] [--suggest | --auto | --list | --plan] "
                         "[--json] SOURCE\n",
@@ -276,7 +280,7 @@ TEST(Cli, OutputFolderAndWhatAFailedRunLeaves) {
        0,
        "",
        "book.md分割数据",
-       "第一卷 天下/第001章 开端.txt"},
+       "第001卷 天下/第001章 开端.txt"},
       {".TXT in capitals goes",
        "book.TXT",
        false,
@@ -284,7 +288,7 @@ TEST(Cli, OutputFolderAndWhatAFailedRunLeaves) {
        0,
        "",
        "book分割数据",
-       "第一卷 天下/第001章 开端.txt"},
+       "第001卷 天下/第001章 开端.txt"},
       {"chapter 1001 keeps its number",
        "b.txt",
        false,
@@ -351,8 +355,8 @@ TEST(Cli, ControlBytesOfTheBookAreNeverPrintedRaw) {
   TempDir dir;
   const auto book = dir / "e.txt";
   // A heading with an escape sequence over a piece too large for the file-size limit the
-  // command runs under: the failed write's message shows the heading, escaped, and the
-  // system's reason.
+  // command runs under: the failed write's message shows the name (which drops control
+  // characters, so no system refuses it) and the system's reason.
   test::write_bytes(book, "////\r\n" + G("第一卷 ") + "\x1B]0;x\x07y\r\n" +
                               std::string(20000, 'a') + "\r\nb\r\n");
   const Outcome o = run_cli(dir, {book.string()}, "ulimit -f 4; trap '' XFSZ;");
@@ -360,9 +364,26 @@ TEST(Cli, ControlBytesOfTheBookAreNeverPrintedRaw) {
   EXPECT_EQ(o.err.find('\x1B'), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find('\x07'), std::string::npos);
   EXPECT_EQ(o.err, "filefg: 无法写入文件：" + (dir / "e分割数据").string() +
-                       "/第一卷 \\x1B]0;x\\x07y.txt: " + std::generic_category().message(EFBIG) +
-                       "\n");
+                       "/第001卷 ]0;xy.txt: " + std::generic_category().message(EFBIG) + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "e分割数据"));
+}
+
+// The system's reason for a failure comes in the user's language, as the window gives it:
+// in a Chinese locale the C library's own Chinese text. Skipped where the machine has no
+// such locale.
+TEST(Cli, TheSystemsReasonIsInTheUsersLanguage) {
+  if (!std::setlocale(LC_MESSAGES, "zh_CN.UTF-8")) GTEST_SKIP() << "no zh_CN.UTF-8 locale here";
+  std::setlocale(LC_MESSAGES, "C");
+  TempDir dir;
+  const auto book = dir / "e.txt";
+  test::write_bytes(book,
+                    "////\r\n" + G("第一卷 甲") + "\r\n" + std::string(20000, 'a') + "\r\nb\r\n");
+  const std::string limit = "ulimit -f 4; trap '' XFSZ;";
+  const Outcome english = run_cli(dir, {book.string()}, limit + " LC_ALL=C");
+  EXPECT_NE(english.err.find(": File too large"), std::string::npos) << english.err;
+  const Outcome chinese = run_cli(dir, {book.string()}, limit + " LC_ALL= LANG=zh_CN.UTF-8");
+  EXPECT_EQ(chinese.code, 1);
+  EXPECT_NE(chinese.err.find(": 文件过大"), std::string::npos) << chinese.err;
 }
 
 }  // namespace

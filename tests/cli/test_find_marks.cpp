@@ -168,7 +168,7 @@ TEST(List, JsonDocument) {
   ASSERT_EQ(o.code, 0) << o.err;
   EXPECT_NE(o.out.find("\"pieces\": ["), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("{\"preamble\": false, \"level\": 1, \"first_line\": 3, \"lines\": 4, "
-                       "\"path\": \"第一回标题1.txt\", \"first_text\": \"第一回　标题1\"}"),
+                       "\"path\": \"第001回标题1.txt\", \"first_text\": \"第一回　标题1\"}"),
             std::string::npos)
       << o.out;
 }

@@ -132,13 +132,14 @@ class RunTest : public QObject {
         << false << false << QStringLiteral("第一卷 天下/第一章 开端.txt")
         << QStringLiteral("第一卷 天下/第一章 开端/第二节 经过.txt")
         << QStringLiteral("第一卷 天下/第二章 结局.txt");
+    // Folders are numbered as their piece files are.
     QTest::newRow("numbering set")
-        << true << false << QStringLiteral("第一卷 天下/第001章 开端.txt")
-        << QStringLiteral("第一卷 天下/第一章 开端/第002节 经过.txt")
-        << QStringLiteral("第一卷 天下/第002章 结局.txt");
-    QTest::newRow("UTF-8 output") << true << true << QStringLiteral("第一卷 天下/第001章 开端.txt")
-                                  << QStringLiteral("第一卷 天下/第一章 开端/第002节 经过.txt")
-                                  << QStringLiteral("第一卷 天下/第002章 结局.txt");
+        << true << false << QStringLiteral("第001卷 天下/第001章 开端.txt")
+        << QStringLiteral("第001卷 天下/第001章 开端/第002节 经过.txt")
+        << QStringLiteral("第001卷 天下/第002章 结局.txt");
+    QTest::newRow("UTF-8 output") << true << true << QStringLiteral("第001卷 天下/第001章 开端.txt")
+                                  << QStringLiteral("第001卷 天下/第001章 开端/第002节 经过.txt")
+                                  << QStringLiteral("第001卷 天下/第002章 结局.txt");
   }
   void wholeRun() {
     QFETCH(bool, numbering);
@@ -380,15 +381,15 @@ class RunTest : public QObject {
         << QStringLiteral("@源文件不是普通文件：") << QStringLiteral("演义分割数据") << old;
     QTest::newRow("a book not ending in .txt")
         << QStringLiteral("演义.md") << false << QStringLiteral("第%卷") << QString()
-        << QStringLiteral("演义.md分割数据") << QStringLiteral("第一卷 天下/第001章 开端.txt");
+        << QStringLiteral("演义.md分割数据") << QStringLiteral("第001卷 天下/第001章 开端.txt");
     QTest::newRow("a heading too long")
         << QStringLiteral("演义.txt") << false << QStringLiteral("第%卷") << QString()
         << QStringLiteral("演义分割数据")
-        << QStringLiteral("第二卷 ") + QString(255 - 10 - 4, QLatin1Char('n')) +
+        << QStringLiteral("第002卷 ") + QString(255 - 10 - 4, QLatin1Char('n')) +
                QStringLiteral(".txt");
     QTest::newRow("chapter 1001") << QStringLiteral("演义.txt") << false << QStringLiteral("第%卷")
                                   << QString() << QStringLiteral("演义分割数据")
-                                  << QStringLiteral("第一卷 天下/第1001章 终.txt");
+                                  << QStringLiteral("第001卷 天下/第1001章 终.txt");
     // The book then begins with the start mark: the preamble's name is empty.
     QTest::newRow("a name that names nothing")
         << QStringLiteral("无题") << false << QStringLiteral("第%卷") << QString()
@@ -714,7 +715,7 @@ class RunTest : public QObject {
     // The switch comes with the first events the run lets run, after it has started.
     QTimer::singleShot(0, w(), [this] { w()->CheckBox1->setChecked(true); });
     w()->Button16Click();
-    QVERIFY(filefg::test::read_tree(output()).count("第一卷 天下/第001章 开端.txt"));
+    QVERIFY(filefg::test::read_tree(output()).count("第001卷 天下/第001章 开端.txt"));
   }
 };
 
@@ -747,6 +748,12 @@ class HostTest : public QObject {
     QTest::newRow("cut between ASCII bytes")
         << QByteArray(1000, 'x')
         << QStringLiteral("7:") + QString(200, QLatin1Char('x')) + QStringLiteral("...");
+    // A four-byte character (U+00A0 in its GB18030 form) that the limit would cut after its
+    // second byte is left out whole, not shown as two halves that read as other text.
+    const QByteArray nbsp = QByteArray::fromStdString(G("\u00A0"));
+    QTest::newRow("cut inside a four-byte character")
+        << (QByteArray(198, 'x') + nbsp + QByteArray(10, 'y'))
+        << QStringLiteral("7:") + QString(198, QLatin1Char('x')) + QStringLiteral("...");
   }
   void progressLineText() {
     QFETCH(QByteArray, line);

@@ -4,11 +4,18 @@
 # /usr/bin/time -v, and checks that the peak resident memory stays within
 # 16 MiB + 2 x the book's longest line, whatever its size (the book is read in blocks),
 # and that every byte of the book reached the pieces.
+# With --line, the book is one line of SIZE_MIB with no "." "," "?" or "。" in it (a title
+# that no cut shortens), then a volume heading and its text: the bound holds for it too.
 # Not part of CTest: it needs about 3 GB of free disk and a minute or two.
-#   tests/hardening/huge_book.sh [SIZE_MIB]     (default 1024)
+#   tests/hardening/huge_book.sh [--line] [SIZE_MIB]     (default 1024)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+one_line=0
+if [ "${1:-}" = "--line" ]; then
+  one_line=1
+  shift
+fi
 size_mib=${1:-1024}
 bin=""
 for b in build-release/bin/filefg build/bin/filefg build-hard/bin/filefg; do
@@ -21,9 +28,21 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/filefg-huge-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 book="$work/book.txt"
 
-longest=$(python3 - "$book" "$size_mib" <<'EOF'
+longest=$(python3 - "$book" "$size_mib" "$one_line" <<'EOF'
 import sys
 path, size = sys.argv[1], int(sys.argv[2]) << 20
+if sys.argv[3] == "1":
+    unit = "天下大势分久必合合久必分周末七国分争并入于秦".encode("gbk")
+    with open(path, "wb", buffering=1 << 22) as f:
+        f.write("大书\r\n作者：某人\r\n////\r\n".encode("gbk"))
+        chunk = unit * ((1 << 20) // len(unit))
+        written = 0
+        while written < size:
+            f.write(chunk)
+            written += len(chunk)
+        f.write("\r\n第一卷 卷名\r\n一行。\r\n二行。\r\n".encode("gbk"))
+    print(written)
+    sys.exit(0)
 para = ("天下大势，分久必合，合久必分。周末七国分争，并入于秦。及秦灭之后，楚、汉分争，"
         "又并入于汉。汉朝自高祖斩白蛇而起义，一统天下。").encode("gbk")
 line = para * 3 + b"\r\n"                       # about 300 bytes, a paragraph

@@ -60,16 +60,18 @@ files_before=$(printf '%s\n' "$before" | wc -l)
 # The second run numbers its chapters, so its tree differs from the first one's.
 "$bin" -q "$book" &
 pid=$!
-partial="$work/.book分割数据.partial-$pid"
+# Its hidden folder: ".book分割数据.partial-", its process id and a suffix of its own.
+partial=""
 for _ in $(seq 1 2000); do
-  if [ -d "$partial" ] && [ "$(find "$partial" -type f | head -20 | wc -l)" -ge 20 ]; then break; fi
+  [ -n "$partial" ] || partial=$(find "$work" -maxdepth 1 -name ".book分割数据.partial-$pid-*" | head -1)
+  if [ -n "$partial" ] && [ "$(find "$partial" -type f | head -20 | wc -l)" -ge 20 ]; then break; fi
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.005
 done
 status=0
 if kill -KILL "$pid" 2>/dev/null; then
   wait "$pid" 2>/dev/null || true
-  written=$(find "$partial" -type f 2>/dev/null | wc -l)
+  written=$( [ -n "$partial" ] && find "$partial" -type f 2>/dev/null | wc -l || echo 0)
   echo "killed run $pid after it had written $written files into its hidden folder"
   [ "$written" -gt 0 ] || { echo "FAIL: the run was killed before it wrote anything"; status=1; }
 else

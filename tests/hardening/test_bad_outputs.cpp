@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli_runner.hpp"
+#include "encoding/paths.hpp"
 #include "faults.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
@@ -133,9 +134,9 @@ TEST(InjectedFailure, VolumeFolderThatCannotBeCreatedFailsItsFirstPiece) {
   test::write_bytes(source, crlf(kBook));
   FaultyFs fs;
   const fs::path out = output_folder_for(source);
-  const fs::path partial = partial_folder_for(out, ::getpid());
   fs.refuse_dir = [&](const fs::path& p) {
-    return test::inside(p, partial) && p != partial;
+    const fs::path rel = test::detail::in_work_folder(p, out);
+    return !rel.empty() && std::next(rel.begin()) != rel.end();
   };  // every folder below the one written into
   RecordingHost host;
   const RunResult r = run_split(run_inputs(source, &fs), host);
@@ -318,8 +319,16 @@ TEST(Links, LinksInsideTheOutputFolderAreRemovedNotFollowed) {
   EXPECT_EQ(r.status, RunStatus::done);
   EXPECT_EQ(test::read_bytes(dir / "outside" / "sub" / "a.txt"), "a");
   EXPECT_EQ(test::read_bytes(dir / "outside.txt"), "file") << "a piece was written through a link";
-  for (auto& e : fs::recursive_directory_iterator(out)) EXPECT_FALSE(e.is_symlink()) << e.path();
+  // The links the user put there are the user's: kept as links in the new tree (never
+  // followed, so nothing of their targets moves); the one in a piece's place was the old
+  // piece's, and the piece is a file of its own.
+  EXPECT_TRUE(fs::is_symlink(out / "to-folder"));
+  EXPECT_TRUE(fs::is_symlink(out / "nested" / "deeper"));
+  EXPECT_EQ(fs::read_symlink(out / "to-folder"), dir / "outside");
+  EXPECT_FALSE(fs::is_symlink(out / "书.txt"));
   EXPECT_EQ(test::read_bytes(out / "书.txt"), crlf({"书"}));
+  EXPECT_EQ(test::read_tree(dir / "outside").size(), 1u) << "nothing moved out of the target";
+  EXPECT_EQ(r.kept, 2u);
 }
 
 TEST(Links, DanglingOrFileLinkAsOutputFolderCreatesNothingThroughIt) {

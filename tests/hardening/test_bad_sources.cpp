@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "cli_runner.hpp"
+#include "encoding/cp936.hpp"
+#include "encoding/paths.hpp"
 #include "faults.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
-#include "platform/cp936.hpp"
 #include "run_inputs.hpp"
 #include "split/run.hpp"
 #include "worked_book.hpp"
@@ -115,7 +116,7 @@ std::vector<SourceCase> source_cases() {
        0, RunStatus::done, "",
        G("第一卷 甲") + "\r\na" + kFffd + "(b" + kFffd + kFffd + "\r\n" + kFffd + kFffd + kFffd +
            G("中") + "\r\n" + G("末") + "\r\n",
-       0, "UTF-8", "filefg: 警告：源文件有 6 个无效字节，已各换成 U+FFFD\n"},
+       0, "UTF-8", "filefg: 警告：源文件有 6 个无效字节，已各换成 U+FFFD（第一个在第 2 行）\n"},
       // No mark and not UTF-8: the bytes as they are.
       {"malformed UTF-8 without a mark", Kind::bytes, "T\xC3\x28\r\nx\xE4\r\n", 0, RunStatus::done,
        "", "T\xC3\x28\r\nx\xE4\r\n", 0, "GBK"},
@@ -190,7 +191,11 @@ TEST_P(BadSource, CommandPrintsTheMessageAndExitCode) {
     EXPECT_EQ(all.size(), c.written.size());
   } else {
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "filefg: " + ansi_to_utf8(message_for(c.message, source)) + "\n");
+    // The command line names a missing source after the message.
+    const std::string message = message_for(c.message, source);
+    const std::string named =
+        message == G("源文件不存在，请先选择源文件!") ? ": " + source.string() : std::string();
+    EXPECT_EQ(o.err, "filefg: " + shown_utf8(message) + named + "\n");
     EXPECT_EQ(test::read_bytes(out / "old.txt"), "old");
   }
   EXPECT_TRUE(test::strays(dir.path(), out, {source}).empty());

@@ -63,10 +63,16 @@ TEST(KilledRun, PreviousOutputStaysAndTheNextRunCleansUp) {
     execl(FILEFG_CLI_PATH, FILEFG_CLI_PATH, "-q", source.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  const fs::path partial = dir / (".b分割数据.partial-" + std::to_string(pid));
+  // The run's hidden folder: ".b分割数据.partial-" and a suffix of the run's own.
+  const std::string hidden = ".b分割数据.partial-" + std::to_string(pid) + "-";
+  fs::path partial;
   bool caught = false;
   for (int i = 0; i < 20000 && !caught; ++i) {
-    caught = holds_files(partial, 20);
+    std::error_code ec;
+    if (partial.empty())
+      for (const auto& e : fs::directory_iterator(dir.path(), ec))
+        if (e.path().filename().string().compare(0, hidden.size(), hidden) == 0) partial = e.path();
+    caught = !partial.empty() && holds_files(partial, 20);
     if (!caught) std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   ASSERT_EQ(kill(pid, SIGKILL), 0);

@@ -113,6 +113,21 @@ const TitleCase kTitleCases[] = {
     {"第零章", nullptr, "零 alone is no numeral"},
     {"第 章", nullptr, "spaces only: the numeral is empty, its value 0"},
     {"", nullptr, "the empty title"},
+    // Without 章 or 节, the chapter of classical novels and the volume words.
+    {"第一回 宴桃园豪杰三结义", "第001回 宴桃园豪杰三结义", "回, the chapter of classical novels"},
+    {"第一百二十回", "第120回", ""},
+    {"第一千零一回", "第1001回", "four digits in full"},
+    {"第 十 回", "第010回", "spaces removed as in a chapter number"},
+    {"第1回", nullptr, "Arabic digits are no numeral"},
+    {"第三卷 出山", "第003卷 出山", "a volume"},
+    {"第二部 风云", "第002部 风云", ""},
+    {"第三集", "第003集", ""},
+    {"第四册", "第004册", ""},
+    {"第五篇 总论", "第005篇 总论", ""},
+    {"第二部分 发展", nullptr, "部 of 部分 is no volume word"},
+    {"第一卷 第三回", "第001卷 第三回", "the first word behind 第"},
+    {"上卷 第二回", "上卷 第002回", "a word before 第 is not looked at"},
+    {"第一回第二节", nullptr, "the section form is taken first: 一回第二 is no numeral"},
 };
 
 class TitleCases : public ::testing::TestWithParam<TitleCase> {};

@@ -1,5 +1,6 @@
 // The real file system: names in code page 936, whole-file reads and writes, a write that
 // fails leaving no file, and a tree removal that never follows a symbolic link.
+#include "encoding/paths.hpp"
 #include "platform/fs.hpp"
 
 #include <gtest/gtest.h>

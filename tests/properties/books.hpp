@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "encoding/cp936.hpp"
 #include "gbk.hpp"
-#include "platform/cp936.hpp"
 
 namespace filefg::test {
 

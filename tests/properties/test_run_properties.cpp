@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "books.hpp"
+#include "encoding/cp936.hpp"
+#include "encoding/detector.hpp"
+#include "encoding/engine_text.hpp"
 #include "faulty_fs.hpp"
 #include "hosts.hpp"
-#include "platform/cp936.hpp"
 #include "platform/fs.hpp"
 #include "run_inputs.hpp"
-#include "source/encoding.hpp"
-#include "source/loader.hpp"
-#include "source/util_utf8.hpp"
+#include "source/book.hpp"
 #include "split/run.hpp"
+#include "whole_book.hpp"
 
 namespace filefg {
 namespace {
@@ -70,8 +71,8 @@ TEST(RunProperties, FilesHoldEveryLineInBookOrder) {
       const bool taken_as_utf8 = detect_encoding(bytes).encoding == SourceEncoding::utf8;
       for (const auto& l : lines) want_lines.push_back(taken_as_utf8 ? utf8_to_engine(l) : l);
     } else {
-      bytes = (encoding == 2 ? "\xEF\xBB\xBF" : "") + ansi_to_utf8(gbk);
-      for (const auto& l : lines) want_lines.push_back(utf8_to_engine(ansi_to_utf8(l)));
+      bytes = (encoding == 2 ? "\xEF\xBB\xBF" : "") + shown_utf8(gbk);
+      for (const auto& l : lines) want_lines.push_back(utf8_to_engine(shown_utf8(l)));
     }
     std::string want;
     bool start_seen = false;

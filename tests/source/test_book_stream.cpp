@@ -16,9 +16,10 @@
 
 #include "hosts.hpp"
 #include "platform/fs.hpp"
+#include "source/book.hpp"
 #include "source/book_stream.hpp"
-#include "source/loader.hpp"
 #include "text/lines.hpp"
+#include "whole_book.hpp"
 
 namespace filefg {
 namespace {
@@ -156,8 +157,7 @@ TEST(BookStream, LinesAreThoseOfTheWholeBookWhateverFallsOnTheEdge) {
     const DecodedBook book = decode_book(c.book, c.as);
     std::string whole = book.text;
     std::vector<unsigned char> want_heads;
-    const std::vector<std::string_view> want =
-        split_lines_replacing(whole, '\0', '\0', &want_heads);
+    const std::vector<std::string_view> want = split_lines(whole, &want_heads);
     std::size_t want_mark = BookSurvey::npos;
     for (std::size_t i = 0; i < want.size() && want_mark == BookSurvey::npos; ++i)
       if (want[i].find("////") != std::string_view::npos) want_mark = i;
@@ -309,15 +309,16 @@ TEST(BookStream, ReadFromItsHeadTheBookIsTheBookReadWhole) {
     ASSERT_EQ(stream_book(*in, whole, want, ec, &want_report), StreamStatus::ok);
     ASSERT_EQ(want.lines.size(), whole.line_count);
 
-    BookSurvey survey;
+    OpenedBook book = loadsource(path, native_fs());
+    ASSERT_EQ(book.status, BookStatus::ok);
     std::vector<std::unique_ptr<Counted>> streams;
     StreamReport report;
     const auto fresh = [&](const BookSurvey&) -> LineReceiver* {
       streams.push_back(std::make_unique<Counted>());
       return streams.back().get();
     };
-    ASSERT_EQ(read_book(*in, SourceEncoding::automatic, survey, fresh, ec, &report),
-              StreamStatus::ok);
+    ASSERT_EQ(read_book(book, fresh, &report), BookStatus::ok);
+    const BookSurvey& survey = book.survey;
     EXPECT_EQ(static_cast<int>(streams.size()), c.reads);
     EXPECT_EQ(survey.encoding, whole.encoding);
     EXPECT_EQ(survey.preamble_end, whole.preamble_end);

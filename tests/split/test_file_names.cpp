@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/paths.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "platform/fs.hpp"
@@ -105,6 +106,41 @@ TEST(FileNames, PlainComponentsAndPathsBelowTheRoot) {
   EXPECT_FALSE(lies_below("/out", "/out/a.txt")) << "the root ends with a separator";
 }
 
+// Names every system takes alike: what Windows refuses in a name becomes its full-width
+// form, control characters and trailing dots and blanks go, device names take a "_".
+TEST(PortableName, Table) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"CHAPTER III--THE \"SPUN\" MAN", "CHAPTER III--THE ＂SPUN＂ MAN"},
+      {"BOOK THREE: 1805", "BOOK THREE： 1805"},
+      {"a|b<c>d?e*f", "a｜b＜c＞d？e＊f"},
+      {"第一章 \x1b[2J\x07终", "第一章 [2J终"},
+      {"tab\tand\rcarriage", "tabandcarriage"},
+      {"trailing dots...", "trailing dots"},
+      {"trailing blanks   ", "trailing blanks"},
+      {"dot then blank . ", "dot then blank"},
+      {"full-width blank at the end　", "full-width blank at the end　"},
+      {"CON", "CON_"},
+      {"con", "con_"},
+      {"Nul", "Nul_"},
+      {"PRN", "PRN_"},
+      {"AUX", "AUX_"},
+      {"COM1", "COM1_"},
+      {"lpt9", "lpt9_"},
+      {"COM¹", "COM¹_"},
+      {"NUL.anything", "NUL.anything_"},
+      {"COM0", "COM0"},
+      {"COM10", "COM10"},
+      {"CONSOLE", "CONSOLE"},
+      {"NUL ", "NUL_"},
+      {"第一回 宴桃园豪杰三结义", "第一回 宴桃园豪杰三结义"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(portable_name(G(c.in)), G(c.out)) << c.in;
+}
+
 // Pieces as a producer other than the splitter might hand them to the writer.
 struct SinkCase {
   const char* what;
@@ -124,7 +160,8 @@ TEST(DiskSinkNames, NamesAreMadeFitAndBadComponentsRefused) {
       {"long folder", {long_name}, "甲", std::string(255, 'n') + "/甲.txt"},
       {"separator in the name", {}, "a/b", ""},
       {"separator in a folder", {"a/b"}, "甲", ""},
-      {"zero byte in the name", {}, std::string("a\0b", 3), ""},
+      {"zero byte in the name: dropped as every control character", {}, std::string("a\0b", 3),
+       "ab.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,7 +175,7 @@ TEST(DiskSinkNames, NamesAreMadeFitAndBadComponentsRefused) {
     for (const auto& f : c.folders) p.folders.push_back(G(f));
     p.name = c.name.find('\0') == std::string::npos ? G(c.name) : c.name;  // ASCII kept whole
     p.lines = lines;
-    const WriteResult w = sink.write(p);
+    const WriteResult w = write_piece(sink, p);
     EXPECT_EQ(w.ok, !c.written.empty()) << w.error;
     const Tree tree = test::read_tree(dir.path());
     if (c.written.empty()) {
@@ -164,7 +201,7 @@ TEST(DiskSinkNames, ShortenedNamesKeepTheirNumberAndExtension) {
   for (const std::string& name :
        {std::string(300, 'n'), std::string(300, 'n') + "b", std::string(), std::string(".")}) {
     p.name = name;
-    ASSERT_TRUE(sink.write(p).ok);
+    ASSERT_TRUE(write_piece(sink, p).ok);
   }
   const Tree want = {
       {std::string(251, 'n') + ".txt", "x\r\n"},
@@ -179,14 +216,14 @@ TEST(DiskSinkNames, TargetsAreShownBelowTheShownRoot) {
   TempDir dir;
   const fs::path hidden = dir / ".out.partial-1/";
   fs::create_directories(hidden);
-  DiskSink sink(native_fs(), hidden, {}, dir / "out/");
+  DiskSink sink(native_fs(), hidden, dir / "out/");
   const std::string line = "x";
   const std::vector<std::string_view> lines = {line};
   Piece p;
   p.folders = {G("卷")};
   p.name = G("章");
   p.lines = lines;
-  const WriteResult w = sink.write(p);
+  const WriteResult w = write_piece(sink, p);
   ASSERT_TRUE(w.ok) << w.error;
   EXPECT_EQ(w.target, cp936_path(dir / "out/") + G("卷/章.txt"));
   EXPECT_EQ(test::read_bytes(hidden / "卷" / "章.txt"), "x\r\n");
@@ -221,7 +258,7 @@ TEST(DiskSinkText, BothEncodingsWholeAndStreamed) {
       TempDir dir;
       const fs::path root = dir / "out/";
       fs::create_directories(root);
-      DiskSink sink(native_fs(), root, {}, {}, encoding);
+      DiskSink sink(native_fs(), root, {}, encoding);
       if (streamed) {
         PieceHead h;
         h.name = "p";
@@ -232,7 +269,7 @@ TEST(DiskSinkText, BothEncodingsWholeAndStreamed) {
         Piece p;
         p.name = "p";
         p.lines = lines;
-        ASSERT_TRUE(sink.write(p).ok);
+        ASSERT_TRUE(write_piece(sink, p).ok);
       }
       const std::string got = test::read_bytes(root / "p.txt");
       EXPECT_TRUE(got == (encoding == OutputEncoding::gbk ? gbk : utf8));

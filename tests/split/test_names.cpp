@@ -127,5 +127,50 @@ TEST(Filetoright, NameReachKeepsTheName) {
   EXPECT_EQ(name_reach(G("第一章 起。") + std::string(1 << 20, 'x')), G("第一章 起").size());
 }
 
+// A title keeps at most the bytes of its first kTitleChars characters the cleaning keeps
+// (cut after one that is not a blank): a line of any length with no cut mark is kept short,
+// and its name, once fitted to the longest name there is, is the whole line's.
+TEST(Filetoright, TitleReachKeepsTheFittedName) {
+  auto fitted = [](std::string_view line) {
+    std::string s(line);
+    for (char& c : s)
+      if (c == '?') c = ' ';
+    std::string name = filetoright(s);
+    if (name.size() > 255) name.resize(255);  // bytes: every character here is one
+    return name;
+  };
+  const std::string many(100000, 'x');
+  const struct {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"a long line of one letter", many},
+      {"leading blanks, tabs and marks the cleaning drops",
+       std::string(5000, ' ') + "\t*/\\" + many},
+      {"full-width blanks and question marks between the letters",
+       [] {
+         std::string l;
+         for (int i = 0; i < 2000; ++i) l += "x\xA1\xA1\xA3\xBF";
+         return l;
+       }()},
+      {"blanks inside, where the cut falls", std::string(300, 'x') + std::string(5000, ' ') + "y"},
+      {"blanks at the end only", std::string(400, 'x') + std::string(5000, ' ')},
+      {"question marks, which are blanks", std::string(320, 'x') + std::string(3000, '?') + "y"},
+      {"a short line", "abc"},
+      {"a cut mark early", "ab." + many},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t reach = title_reach(c.line);
+    EXPECT_LE(reach, std::min(c.line.size(), name_reach(c.line)));
+    EXPECT_LE(reach, 6000u + 4 * kTitleChars) << "kept short";
+    EXPECT_EQ(fitted(std::string_view(c.line).substr(0, reach)), fitted(c.line));
+  }
+  // Chinese characters are two bytes each: the first kTitleChars of them are kept.
+  std::string han;
+  for (int i = 0; i < 5000; ++i) han += G("中");
+  EXPECT_EQ(title_reach(han), 2 * kTitleChars);
+}
+
 }  // namespace
 }  // namespace filefg

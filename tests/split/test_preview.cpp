@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "encoding/cp936.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
-#include "platform/cp936.hpp"
 #include "split/preview.hpp"
 #include "split/run.hpp"
 #include "worked_book.hpp"
@@ -89,7 +89,7 @@ TEST_P(PreviewAgainstRun, NamesExactlyTheFilesWritten) {
 
   std::map<std::string, std::string> listed;
   for (const PreviewPiece& p : preview.pieces) {
-    const std::string path = ansi_to_utf8(p.path);
+    const std::string path = shown_utf8(p.path);
     EXPECT_TRUE(listed.emplace(path, "").second) << "listed twice: " << path;
     const auto file = written.find(path);
     ASSERT_NE(file, written.end()) << "listed, not written: " << path;

@@ -2,7 +2,9 @@
 // that fails or is cancelled leaves the previous output exactly as it was, a run killed
 // part-way leaves a hidden folder that the next run of the book removes, and the old tree
 // is deleted after the folder has been opened, with events let run meanwhile.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/paths.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "platform/fs.hpp"
@@ -221,9 +224,10 @@ TEST(Replace, TheWaitComesBeforeTheSwapAndTheOldTreeGoesAfterTheFolderIsOpened) 
   const fs::path source = dir / "演义.txt";
   test::write_bytes(source, crlf(kWorkedBook));
   const fs::path out = dir / "演义分割数据";
-  // A large old tree: its deletion lets events run again and again.
+  // A large old tree of an older run's pieces: its deletion lets events run again and again.
   Tree big;
-  for (int i = 0; i < 2000; ++i) big["d" + std::to_string(i / 100) + "/" + std::to_string(i)] = "x";
+  for (int i = 0; i < 2000; ++i)
+    big["d" + std::to_string(i / 100) + "/" + std::to_string(i) + ".txt"] = "x";
   make_tree(out, big);
   WatchingHost host;
   host.out = out;
@@ -240,20 +244,62 @@ TEST(Replace, TheWaitComesBeforeTheSwapAndTheOldTreeGoesAfterTheFolderIsOpened) 
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"演义.txt", "演义分割数据"}));
 }
 
-// What a run killed part-way leaves: its hidden folder, and at worst (killed between the
-// two renames) the previous tree renamed aside with no output folder.
+// A process that holds the lock at `path` (flock) until it is told to go; the way a live
+// run, in this or another process or container, holds its hidden folder.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& path) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(go_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+      const bool held = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+      char c = held ? '1' : '0';
+      (void)!::write(ready[1], &c, 1);
+      (void)!::read(go_[0], &c, 1);
+      _exit(0);
+    }
+    char c = 0;
+    held_ = ::read(ready[0], &c, 1) == 1 && c == '1';
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~LockHolder() {
+    (void)!::write(go_[1], "x", 1);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    ::close(go_[0]);
+    ::close(go_[1]);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int go_[2] = {-1, -1};
+  bool held_ = false;
+};
+
+// What runs killed part-way leave: their hidden folders, each beside its lock, which no
+// process holds any more (or, from versions that made no lock, named after a process id),
+// and at worst (killed between the two renames) the previous tree put aside with no output
+// folder. A live run's hidden folder, its lock held by another process, is left alone
+// whatever its name says; so is anything whose name only looks alike.
 TEST(Leftovers, TheNextRunRemovesWhatAKilledRunLeft) {
   TempDir dir;
   const fs::path source = dir / "演义.txt";
   test::write_bytes(source, crlf(kWorkedBook));
   const fs::path out = dir / "演义分割数据";
   make_tree(out, old_tree());
-  const long dead = dead_pid();
-  make_tree(dir / (".演义分割数据.partial-" + std::to_string(dead)), {{"half.txt", "half"}});
-  // A hidden folder of a process that still runs (this one's parent) is left alone, and so
-  // is anything whose name only looks alike.
-  const std::string alive = ".演义分割数据.partial-" + std::to_string(::getppid());
-  make_tree(dir / alive, {{"busy.txt", "busy"}});
+  const std::string pre = ".演义分割数据.";
+  const std::string dead = "123-17f0c0ffee-0123456789abcdef";
+  make_tree(dir / (pre + "partial-" + dead), {{"half.txt", "half"}});
+  test::write_bytes(dir / (pre + "lock-" + dead), "");
+  make_tree(dir / (pre + "partial-" + std::to_string(dead_pid())), {{"old.txt", "old"}});
+  const std::string live = "456-17f0c0ffee-fedcba9876543210";
+  make_tree(dir / (pre + "partial-" + live), {{"busy.txt", "busy"}});
+  make_tree(dir / (pre + "old-" + live), {{"busy.txt", "busy"}});
+  LockHolder holder(dir / (pre + "lock-" + live));
+  ASSERT_TRUE(holder.held());
   make_tree(dir / ".演义分割数据.partial-x1", {{"keep.txt", "keep"}});
   make_tree(dir / ".其他分割数据.partial-1", {{"keep.txt", "keep"}});
   RecordingHost host;
@@ -261,8 +307,9 @@ TEST(Leftovers, TheNextRunRemovesWhatAKilledRunLeft) {
   ASSERT_EQ(r.status, RunStatus::done) << r.message;
   EXPECT_EQ(test::read_tree(out), kWorkedTree);
   EXPECT_EQ(names_in(dir.path()),
-            (std::vector<std::string>{".其他分割数据.partial-1", alive, ".演义分割数据.partial-x1",
-                                      "演义.txt", "演义分割数据"}));
+            (std::vector<std::string>{".其他分割数据.partial-1", pre + "lock-" + live,
+                                      pre + "old-" + live, pre + "partial-" + live,
+                                      ".演义分割数据.partial-x1", "演义.txt", "演义分割数据"}));
 }
 
 TEST(Leftovers, APreviousTreeRenamedAsideComesBackWhenTheRunFails) {

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "encoding/engine_text.hpp"
 #include "faulty_fs.hpp"
 #include "hosts.hpp"
 #include "platform/fs.hpp"
-#include "platform/gb18030.hpp"
-#include "source/util_utf8.hpp"
 #include "split/run.hpp"
 #include "worked_book.hpp"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "encoding/paths.hpp"
 #include "faulty_fs.hpp"
 #include "gbk.hpp"
 #include "hosts.hpp"
 #include "platform/fs.hpp"
 #include "run_inputs.hpp"
-#include "split/resetdir.hpp"
 #include "split/run.hpp"
 #include "text/literals.hpp"
 #include "worked_book.hpp"
@@ -70,11 +70,12 @@ TEST(Run, WorkedRunWithTheRuleListNumbered) {
   ASSERT_EQ(r.status, RunStatus::done);
   const std::map<std::string, std::string> want = {
       {"演义.txt", crlf({"演义", "作者：某人"})},
-      {"第一卷 天下/第001章 开端.txt",
+      // Folders are numbered as their piece files are, so each file sorts beside its folder.
+      {"第001卷 天下/第001章 开端.txt",
        crlf({"第一卷 天下", "第一章 开端", "天下大势，分久必合。", "合久必分。"})},
-      {"第一卷 天下/第一章 开端/第002节 经过.txt",
+      {"第001卷 天下/第001章 开端/第002节 经过.txt",
        crlf({"第一节 起因", "话说当年。", "第二节 经过", "一日无事。", "次日亦无事。"})},
-      {"第一卷 天下/第002章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
+      {"第001卷 天下/第002章 结局.txt", crlf({"第二章 结局。众人散去", "众人散去。", "全书完。"})},
   };
   EXPECT_EQ(test::read_tree(r.output_folder), want);
 }
@@ -132,9 +133,9 @@ TEST(Run, UntitledPiecesAndChaptersOfAThousandAndMore) {
   const std::map<std::string, std::string> want = {
       {"无题.txt", ""},
       {"无题 (2).txt", crlf({"甲", "乙"})},
-      {"第一卷 天下/第001章 始.txt", crlf({"第一卷 天下", "第一章 始", "a", "b"})},
-      {"第一卷 天下/第1001章 终.txt", crlf({"第一千零一章 终", "c", "d"})},
-      {"第一卷 天下/第10000章 尾.txt", crlf({"第一万章 尾", "e", "f"})},
+      {"第001卷 天下/第001章 始.txt", crlf({"第一卷 天下", "第一章 始", "a", "b"})},
+      {"第001卷 天下/第1001章 终.txt", crlf({"第一千零一章 终", "c", "d"})},
+      {"第001卷 天下/第10000章 尾.txt", crlf({"第一万章 尾", "e", "f"})},
   };
   EXPECT_EQ(test::read_tree(r.output_folder), want);
 }
@@ -173,7 +174,7 @@ TEST(Run, EmptySourceOpensAnEmptyFolder) {
   const RunResult r = run_split(run_inputs(source), host);
   ASSERT_EQ(r.status, RunStatus::done);
   EXPECT_TRUE(std::filesystem::is_directory(r.output_folder));
-  EXPECT_TRUE(std::filesystem::is_empty(r.output_folder));
+  EXPECT_TRUE(test::read_tree(r.output_folder).empty()) << "nothing but the run's manifest";
   EXPECT_EQ(host.opened.size(), 1u);
   EXPECT_EQ(r.pieces_written, 0u);
 }
@@ -330,7 +331,7 @@ TEST(Run, FailedWriteShowsThePathAndTheReasonAndKeepsTheOldOutput) {
   EXPECT_TRUE(host.opened.empty());
   EXPECT_EQ(host.hidden, 0);
   EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
-  EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
+  EXPECT_TRUE(test::hidden_left(r.output_folder).empty());
 }
 
 // Memory that runs out in the middle of the run ends it like a failed write, with the
@@ -361,7 +362,7 @@ TEST(Run, ExhaustedMemoryIsAStatusWithItsReason) {
                                   G("/演义分割数据/第一卷 天下/第一章 开端.txt") + "\n" +
                                   std::generic_category().message(ENOMEM));
   EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
-  EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
+  EXPECT_TRUE(test::hidden_left(r.output_folder).empty());
 }
 
 TEST(Run, PreambleThatCannotBeWrittenEndsTheRunWithAMessage) {
@@ -409,67 +410,40 @@ TEST(OutputFolder, ALongBookNameIsShortenedToFit) {
   const std::string got = std::filesystem::path(folder.native()).parent_path().filename();
   EXPECT_EQ(got.size(), 255u);
   EXPECT_EQ(got, std::string(243, 'z') + "分割数据");
-  const std::string hidden = partial_folder_for(folder, 12345).filename();
-  EXPECT_LE(hidden.size(), 255u);
-  EXPECT_EQ(hidden.substr(hidden.size() - 14), ".partial-12345");
 }
 
-TEST(Resetdir, DeletesAndCreatesTheSameFolderWithOrWithoutSeparator) {
-  for (bool trailing : {false, true}) {
-    for (ResetMode mode : {ResetMode::create_at_once, ResetMode::create_after_pause}) {
-      TempDir dir;
-      const auto f = dir / "out";
-      std::filesystem::create_directories(f / "sub");
-      test::write_bytes(f / "sub" / "x.txt", "x");
-      RecordingHost host;
-      resetdir(trailing ? std::filesystem::path(f.string() + "/") : f, mode, &host, native_fs());
-      EXPECT_TRUE(std::filesystem::is_directory(f));
-      EXPECT_TRUE(std::filesystem::is_empty(f));
-      const bool paused = mode == ResetMode::create_after_pause;
-      EXPECT_EQ(host.pauses.size(), paused ? 1u : 0u);
-      if (paused) {
-        EXPECT_EQ(host.pauses.at(0), std::chrono::milliseconds(1000));
-      }
+// The hidden names of a book whose name takes the longest name there is fit as well: the
+// run works beside its output with them and leaves none.
+TEST(OutputFolder, TheHiddenNamesOfALongBookFit) {
+  struct Looking : RecordingHost {
+    std::filesystem::path dir;
+    std::vector<std::string> seen;
+    void pause(std::chrono::milliseconds) override {
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        seen.push_back(e.path().filename().string());
+    }
+  };
+  TempDir dir;
+  const std::filesystem::path source = dir / (std::string(251, 'z') + ".txt");
+  test::write_bytes(source, test::crlf(test::kWorkedBook));
+  Looking host;
+  host.dir = dir.path();
+  RunInputs in = run_inputs(source);
+  in.reset_mode = ResetMode::create_after_pause;
+  const RunResult r = run_split(in, host);
+  ASSERT_EQ(r.status, RunStatus::done) << r.message;
+  std::size_t hidden = 0;
+  for (const std::string& n : host.seen) {
+    EXPECT_LE(n.size(), 255u) << n;
+    if (n[0] == '.') {
+      ++hidden;
+      EXPECT_EQ(n.compare(0, 4, ".zzz"), 0) << n;
     }
   }
+  EXPECT_EQ(hidden, 2u) << "the new tree and its lock";
+  EXPECT_TRUE(test::hidden_left(r.output_folder).empty());
 }
 
-TEST(Resetdir, MissingFolderIsOnlyCreated) {
-  TempDir dir;
-  RecordingHost host;
-  resetdir(dir / "a" / "b", ResetMode::create_after_pause, &host, native_fs());
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
-  EXPECT_EQ(host.pauses.size(), 1u);
-}
-
-TEST(Resetdir, OtherModesLeaveTheFolderDeleted) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "out");
-  resetdir(dir / "out", ResetMode::remove_only, nullptr, native_fs());
-  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
-}
-
-TEST(Resetdir, ASymbolicLinkIsRemovedNotFollowed) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "target");
-  test::write_bytes(dir / "target" / "canary.txt", "alive");
-  std::filesystem::create_directory_symlink(dir / "target", dir / "out");
-  RecordingHost host;
-  resetdir(std::filesystem::path((dir / "out").string() + "/"), ResetMode::create_at_once, &host,
-           native_fs());
-  EXPECT_EQ(test::read_bytes(dir / "target" / "canary.txt"), "alive");
-  EXPECT_FALSE(std::filesystem::is_symlink(dir / "out"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "out"));
-}
-
-}  // namespace
-}  // namespace filefg
-
-namespace filefg {
-namespace {
-
-// The book changes once the first pass is over (the progress panel appears between the
-// passes): the run ends with its message and the previous output stays as it was.
 TEST(Run, ABookChangedBetweenThePassesLeavesThePreviousOutput) {
   struct ChangingHost : RecordingHost {
     std::filesystem::path book;
@@ -505,7 +479,7 @@ TEST(Run, ABookChangedBetweenThePassesLeavesThePreviousOutput) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], G("源文件在处理中被修改"));
     EXPECT_EQ(test::read_tree(out), (std::map<std::string, std::string>{{"old.txt", "old"}}));
-    EXPECT_FALSE(std::filesystem::exists(partial_folder_for(r.output_folder, ::getpid())));
+    EXPECT_TRUE(test::hidden_left(r.output_folder).empty());
     EXPECT_TRUE(host.opened.empty());
   }
 }

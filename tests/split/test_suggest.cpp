@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "encoding/cp936.hpp"
 #include "gbk.hpp"
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
-#include "heading/suggest.hpp"
 #include "hosts.hpp"
-#include "platform/cp936.hpp"
+#include "plan/suggest.hpp"
+#include "plan/suggest_book.hpp"
 #include "split/preview.hpp"
 #include "split/splitter.hpp"
-#include "split/suggest_book.hpp"
 #include "text/bytes.hpp"
 
 namespace filefg {

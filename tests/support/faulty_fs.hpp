@@ -40,9 +40,12 @@ class FaultyFs : public FileSystem {
   int write_errno = ENOSPC;  // the error of that write
   std::function<bool(const fs::path&)> refuse_dir;  // folders that cannot be created
 
-  int writes = 0;                                         // writes attempted
-  std::vector<std::pair<fs::path, std::string>> written;  // writes that succeeded, in order
-  std::vector<fs::path> touched;                          // every path asked to change
+  int writes = 0;  // writes attempted
+  // Writes of pieces that succeeded, in order (the run's manifest is no piece and is left
+  // out; `manifest` holds it).
+  std::vector<std::pair<fs::path, std::string>> written;
+  std::string manifest;
+  std::vector<fs::path> touched;  // every path asked to change
 
   std::string read_file(const fs::path& p, std::error_code& ec) override {
     if (read_errno) {
@@ -72,7 +75,10 @@ class FaultyFs : public FileSystem {
     }
     std::error_code ec = FileSystem::write_file(p, bytes);
     std::lock_guard<std::mutex> lock(m_);
-    if (!ec) written.emplace_back(p, std::string(bytes));
+    if (!ec && p.filename() == ".filefg-manifest")
+      manifest = std::string(bytes);
+    else if (!ec)
+      written.emplace_back(p, std::string(bytes));
     return ec;
   }
   // The further bytes of a piece larger than the writer's buffer: part of the same write.
@@ -81,6 +87,18 @@ class FaultyFs : public FileSystem {
     std::lock_guard<std::mutex> lock(m_);
     if (!ec && !written.empty() && written.back().first == p) written.back().second += bytes;
     return ec;
+  }
+  // The run's hidden folder is a folder it makes too: refused alike.
+  std::unique_ptr<FolderHold> hold_new_folder(const fs::path& parent, const fs::path& prefix,
+                                              std::error_code& ec) override {
+    const fs::path would_be = parent / (prefix.native() + "partial-");
+    if (refuse_dir && refuse_dir(would_be)) {
+      ec = std::make_error_code(std::errc::permission_denied);
+      return nullptr;
+    }
+    std::unique_ptr<FolderHold> h = FileSystem::hold_new_folder(parent, prefix, ec);
+    if (h) note(h->path());
+    return h;
   }
   std::error_code remove_tree(const fs::path& p, const std::function<void()>& tick) override {
     note(p);

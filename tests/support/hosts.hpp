@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "pieces.hpp"
 #include "split/host.hpp"
-#include "split/pieces.hpp"
 
 namespace filefg::test {
 
@@ -124,7 +124,8 @@ inline std::filesystem::path output_path(const std::filesystem::path& out) {
 
 // p relative to the output folder's parent, when its first name is one of the hidden
 // folders a run works in beside the output folder: "." and the output folder's name (or,
-// when that is long, its beginning), then ".partial-" or ".old-" and a process id.
+// when that is long, its beginning), ".", then "partial-" or "old-" and a suffix of the
+// run's own (digits, hexadecimal digits and dashes).
 inline std::filesystem::path in_work_folder(const std::filesystem::path& p,
                                             const std::filesystem::path& out) {
   const std::filesystem::path folder = output_path(out);
@@ -136,9 +137,9 @@ inline std::filesystem::path in_work_folder(const std::filesystem::path& p,
   for (const char* tag : {".partial-", ".old-"}) {
     const std::size_t at = first.rfind(tag);
     if (at == std::string::npos || at < 2 || first[0] != '.') continue;
-    const std::string digits = first.substr(at + std::string(tag).size());
-    if (name.compare(0, at - 1, first, 1, at - 1) == 0 && !digits.empty() &&
-        digits.find_first_not_of("0123456789") == std::string::npos)
+    const std::string suffix = first.substr(at + std::string(tag).size());
+    if (name.compare(0, at - 1, first, 1, at - 1) == 0 && !suffix.empty() &&
+        suffix.find_first_not_of("0123456789abcdef-") == std::string::npos)
       return rel;
   }
   return {};
@@ -163,12 +164,18 @@ inline std::filesystem::path settled(const std::filesystem::path& p,
   return r;
 }
 
-// Every regular file below root, as relative UTF-8 path -> bytes.
+// The manifest a run leaves at the top of its output folder.
+inline constexpr const char* kManifest = ".filefg-manifest";
+
+// Every regular file below root, as relative UTF-8 path -> bytes; the manifest a run leaves
+// at the top is not one of the book's files and is left out.
 inline std::map<std::string, std::string> read_tree(const std::filesystem::path& root) {
   std::map<std::string, std::string> out;
-  for (auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file())
-      out[std::filesystem::relative(e.path(), root).generic_string()] = read_bytes(e.path());
+  for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
+    if (rel != kManifest) out[rel] = read_bytes(e.path());
+  }
   return out;
 }
 

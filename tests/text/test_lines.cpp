@@ -1,4 +1,4 @@
-// The line list: where lines break, the final break, zero bytes, and joining with CR LF.
+// The line list: where lines break, the final break, zero bytes, and the first bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,45 +43,23 @@ TEST(SplitLines, Table) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(split(c.text), c.lines) << c.what;
-    // Replacing a byte the text does not hold changes nothing.
-    std::string copy = c.text;
-    auto v = split_lines_replacing(copy, '#', '_');
-    EXPECT_EQ(Lines(v.begin(), v.end()), c.lines) << c.what;
-  }
-}
-
-TEST(SplitLines, ReplacingOnTheWay) {
-  const struct {
-    const char* what;
-    std::string text;
-    Lines lines;
-  } cases[] = {
-      {"every ? becomes a blank", "a?b\r\n??\n?", {"a b", "  ", " "}},
-      {"zero bytes are kept, and the text goes on behind them", "?\0?"s, {" \0 "s}},
-      {"long lines, past the sixteen-byte steps",
-       std::string(40, 'x') + "?" + std::string(20, 'y') + "\r\n" + std::string(33, '?'),
-       {std::string(40, 'x') + " " + std::string(20, 'y'), std::string(33, ' ')}},
-  };
-  for (const auto& c : cases) {
-    std::string text = c.text;
-    auto v = split_lines_replacing(text, '?', ' ');
-    EXPECT_EQ(Lines(v.begin(), v.end()), c.lines) << c.what;
+    // A block of a larger buffer splits alike.
+    std::vector<std::string_view> lines;
+    std::vector<unsigned char> heads;
+    split_range(c.text.data(), c.text.data() + c.text.size(), lines, heads);
+    EXPECT_EQ(Lines(lines.begin(), lines.end()), c.lines) << c.what;
+    EXPECT_EQ(heads.size(), lines.size()) << c.what;
   }
 }
 
 TEST(SplitLines, HeadsAreTheFirstBytesOfTheTrimmedLines) {
-  // Whether the "?" are made blanks or kept, a "?" never starts the line as its first byte
-  // (a title reads it as a blank); a line of blanks has no first byte.
-  for (const char from : {'?', '\0'}) {
-    SCOPED_TRACE(from == '?' ? "replacing" : "keeping");
-    const std::string original = "  abc\r\n\n \t \n\t?x\n\xB5\xDA\r?\n\0?\0y"s;
-    std::string text = original;
-    std::vector<unsigned char> heads;
-    const auto lines = split_lines_replacing(text, from, ' ', &heads);
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(heads, (std::vector<unsigned char>{'a', 0, 0, 'x', 0xB5, 0, 'y'}));
-    EXPECT_EQ(text == original, from == '\0');
-  }
+  // A "?" never starts the line as its first byte (a title reads it as a blank); a line of
+  // blanks has no first byte.
+  const std::string text = "  abc\r\n\n \t \n\t?x\n\xB5\xDA\r?\n\0?\0y"s;
+  std::vector<unsigned char> heads;
+  const auto lines = split_lines(text, &heads);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(heads, (std::vector<unsigned char>{'a', 0, 0, 'x', 0xB5, 0, 'y'}));
 }
 
 TEST(SplitLines, ManyCRsAndLFsStayLinear) {
@@ -89,15 +67,6 @@ TEST(SplitLines, ManyCRsAndLFsStayLinear) {
   std::string text;
   for (int i = 0; i < 300000; ++i) text += "x\r";
   EXPECT_EQ(split_lines(text).size(), 300000u);
-}
-
-TEST(JoinLines, EveryLineEndsWithCRLF) {
-  const std::vector<std::string_view> lines = {"a", "", "b"};
-  EXPECT_EQ(join_lines(lines), "a\r\n\r\nb\r\n");
-  EXPECT_EQ(join_lines({}), "");
-  std::string out = "head";
-  append_joined(out, lines);
-  EXPECT_EQ(out, "heada\r\n\r\nb\r\n");
 }
 
 }  // namespace

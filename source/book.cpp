@@ -1,0 +1,98 @@
+// Opening a book, and the two passes over it with the restart after a misleading head.
+#include "source/book.hpp"
+
+#include "encoding/paths.hpp"
+#include "text/literals.hpp"
+
+namespace filefg {
+
+std::string book_message(BookStatus status, const std::filesystem::path& source) {
+  switch (status) {
+    case BookStatus::ok:
+      return {};
+    case BookStatus::missing:
+      return std::string(lit::kMsgSourceMissing);
+    case BookStatus::not_regular:
+      return std::string(lit::kMsgSourceNotRegular) + cp936_path(source);
+    case BookStatus::unreadable:
+      return std::string(lit::kMsgSourceUnreadable) + cp936_path(source);
+    case BookStatus::changed:
+      return std::string(lit::kMsgSourceChanged);
+  }
+  return {};
+}
+
+namespace {
+
+BookStatus failed(OpenedBook& book, BookStatus status) {
+  book.status = status;
+  book.message = book_message(status, book.source);
+  book.file.reset();
+  return status;
+}
+
+}  // namespace
+
+BookStatus check_source(const std::filesystem::path& source, FileSystem& fs) {
+  switch (source.empty() ? FileKind::none : fs.kind(source)) {
+    case FileKind::none:
+      return BookStatus::missing;
+    case FileKind::folder:
+    case FileKind::other:
+      return BookStatus::not_regular;
+    case FileKind::regular:
+      break;
+  }
+  return BookStatus::ok;
+}
+
+OpenedBook loadsource(const std::filesystem::path& source, FileSystem& fs,
+                      SourceEncoding encoding) {
+  OpenedBook book;
+  book.source = source;
+  book.requested = encoding;
+  if (const BookStatus s = check_source(source, fs); s != BookStatus::ok) {
+    failed(book, s);
+    return book;
+  }
+  std::error_code ec;
+  book.file = fs.open_read(source, ec);
+  if (!book.file) {
+    // Gone, or replaced by a folder, between the test and the open: still missing.
+    failed(book, ec == std::errc::no_such_file_or_directory || ec == std::errc::is_a_directory
+                     ? BookStatus::missing
+                     : BookStatus::unreadable);
+    return book;
+  }
+  // Its head is enough for most books; the second pass learns the rest on its way.
+  if (survey_book(*book.file, book.survey, ec, encoding, SurveyReach::head) != StreamStatus::ok)
+    failed(book, BookStatus::unreadable);
+  return book;
+}
+
+BookStatus read_book(OpenedBook& book,
+                     const std::function<LineReceiver*(const BookSurvey&)>& receiver,
+                     StreamReport* report) {
+  if (book.status != BookStatus::ok) return book.status;
+  std::error_code ec;
+  StreamStatus status = stream_book(*book.file, book.survey, *receiver(book.survey), ec, report);
+  if (status == StreamStatus::restart) {
+    if (survey_book(*book.file, book.survey, ec, book.requested, SurveyReach::whole) !=
+        StreamStatus::ok)
+      return failed(book, BookStatus::unreadable);
+    if (report) *report = StreamReport{};
+    status = stream_book(*book.file, book.survey, *receiver(book.survey), ec, report);
+  }
+  switch (status) {
+    case StreamStatus::ok:
+      return BookStatus::ok;
+    case StreamStatus::unreadable:
+      return failed(book, BookStatus::unreadable);
+    case StreamStatus::changed:
+    case StreamStatus::restart:  // not after a whole survey
+      return failed(book, BookStatus::changed);
+  }
+  return BookStatus::ok;
+}
+
+}  // namespace filefg

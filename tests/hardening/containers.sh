@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Runs of one book in separate PID namespaces, where each may be process 1, as in two
+# containers sharing a folder: ten pairs started at the same moment must each leave one
+# whole tree (never a mix of two) and no hidden folder; a run killed inside its namespace
+# must leave nothing that the next run does not remove. Skipped (exit 0, with a message)
+# where `unshare -pf` cannot run here.
+#   tests/hardening/containers.sh [BIN]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bin=${1:-}
+if [ -z "$bin" ]; then
+  for b in build/bin/filefg build-release/bin/filefg build-asan/bin/filefg; do
+    if [ -x "$b" ]; then bin=$b; break; fi
+  done
+fi
+[ -n "$bin" ] || { echo "containers: no filefg binary: build a preset first" >&2; exit 2; }
+bin=$(readlink -f "$bin")
+if ! unshare -pf --mount-proc true 2>/dev/null; then
+  echo "containers: skipped: this machine does not let unshare -pf make a PID namespace"
+  exit 0
+fi
+in_container() { unshare -pf --mount-proc "$@"; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/filefg-pidns-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+python3 - "$work/book.txt" <<'PY'
+import sys
+para = "天下大势，分久必合，合久必分。".encode("gbk")
+with open(sys.argv[1], "wb") as f:
+    f.write("书\r\n////\r\n".encode("gbk"))
+    for v in range(1, 21):
+        f.write(("第%d卷\r\n" % v).encode("gbk"))
+        for c in range(1, 101):
+            f.write(("第%d章\r\n" % c).encode("gbk") + para + b"\r\n" + para + b"\r\n")
+PY
+book="$work/book.txt"
+out="$work/book分割数据"
+digest() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
+leftovers() { find "$work" -maxdepth 1 -name '.book分割数据.*' | wc -l; }
+
+status=0
+# Both runs see themselves as process 1.
+in_container sh -c 'echo $$' | grep -qx 1 || { echo "FAIL: the namespace's first process is not 1"; status=1; }
+"$bin" -q --mark3 "" "$book"
+want=$(digest "$out")
+files=$(find "$out" -type f | wc -l)
+for pair in $(seq 1 10); do
+  rc1=0 rc2=0
+  in_container "$bin" -q --mark3 "" "$book" 2>"$work/e1" & p1=$!
+  in_container "$bin" -q --mark3 "" "$book" 2>"$work/e2" & p2=$!
+  wait $p1 || rc1=$?
+  wait $p2 || rc2=$?
+  got=$(digest "$out")
+  if [ "$got" != "$want" ]; then
+    echo "FAIL: pair $pair: the tree is not one run's whole tree ($(find "$out" -type f | wc -l) files, $files wanted)"
+    status=1
+  fi
+  if [ "$(leftovers)" -ne 0 ]; then
+    echo "FAIL: pair $pair: hidden folders left:"; find "$work" -maxdepth 1 -name '.book分割数据.*'; status=1
+  fi
+  for rc in $rc1 $rc2; do
+    [ "$rc" -eq 0 ] || grep -q . "$work/e1" "$work/e2" || { echo "FAIL: pair $pair: a run failed without a word"; status=1; }
+  done
+done
+echo "containers: 10 pairs of runs in separate PID namespaces: one whole tree each time, nothing left"
+
+# A run killed inside its namespace (the namespace's process 1 goes, and every process in
+# it): its hidden folder stays until the next run, which removes it.
+in_container "$bin" -q --mark3 "" --no-number "$book" & killed=$!
+for _ in $(seq 1 400); do
+  [ "$(find "$work" -maxdepth 1 -name '.book分割数据.partial-*' | wc -l)" -gt 0 ] && break
+  sleep 0.005
+done
+kill -KILL $killed 2>/dev/null || true
+wait $killed 2>/dev/null || true
+left=$(leftovers)
+"$bin" -q --mark3 "" "$book" || { echo "FAIL: the run after the killed one failed"; status=1; }
+if [ "$(leftovers)" -ne 0 ]; then
+  echo "FAIL: the killed run's hidden folder was not removed"; status=1
+fi
+[ "$(digest "$out")" = "$want" ] || { echo "FAIL: the run after the killed one left another tree"; status=1; }
+echo "containers: a run killed in its namespace left $left hidden names; the next run removed them"
+[ $status -eq 0 ] && echo "containers: OK"
+exit $status
