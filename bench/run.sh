@@ -162,7 +162,7 @@ TRAD_MARK3='第%部分//第%節//'
 # Shows a figure with three decimals, "-" for none.
 fig() { if [[ -n ${1:-} ]]; then calc %.3f "$1"; else printf -- -; fi; }
 
-declare -A SIZE LONGEST T_FF T_FL T_ST T_CS T_SG T_LS T_U8 T_TW RSS F_FF F_FL F_CS FF_OK
+declare -A SIZE LONGEST T_FF T_FL T_ST T_CS T_SG T_LS T_PL T_U8 T_TW RSS F_FF F_FL F_CS FF_OK
 for name in "${BOOKS[@]}"; do
   dir=$BENCH_DIR/$name
   book=$dir/book.txt
@@ -208,6 +208,8 @@ for name in "${BOOKS[@]}"; do
   # Exit status 1 is --suggest's answer for a book without a heading style (oneline-50).
   sg_cmd="'$FILEFG' --suggest '$book' >/dev/null; test \$? -le 1"
   ls_cmd="'$FILEFG' --list $ff_opt'$book' 2>/dev/null"
+  # The heading plan; exit status 1 is its answer for a book without a heading too.
+  pl_cmd="'$FILEFG' --plan '$book' >/dev/null 2>&1; test \$? -le 1"
   # The same split written in UTF-8, on gbk-100 only.
   u8_cmd="'$FILEFG' -q --encoding utf-8 '$book'"
   fl_cmd="'$FLOOR' $floor_opt'$book' '$dir/floor'"
@@ -246,12 +248,14 @@ for name in "${BOOKS[@]}"; do
     mine=(filefg "$ff_cmd")
     [[ $name == gbk-100 ]] && mine+=(utf8out "$u8_cmd")
     [[ -n $twin ]] && mine+=(twin "$tw_cmd")
-    measure "$name" "$clean" "${mine[@]}" "${others[@]}" suggest "$sg_cmd" list "$ls_cmd"
+    measure "$name" "$clean" "${mine[@]}" "${others[@]}" suggest "$sg_cmd" list "$ls_cmd" \
+      plan "$pl_cmd"
     T_FF[$name]=${MEDIAN[filefg]}
     T_U8[$name]=${MEDIAN[utf8out]:-}
     T_TW[$name]=${MEDIAN[twin]:-}
     T_SG[$name]=${MEDIAN[suggest]}
     T_LS[$name]=${MEDIAN[list]}
+    T_PL[$name]=${MEDIAN[plan]}
   else
     say "   filefg failed (exit status not 0): see $RES/$name-filefg.out"
     ((has_floor)) && measure "$name" "$clean" "${others[@]}"
@@ -347,9 +351,10 @@ fi
   printf '\nfinding the marks (they write nothing), median seconds and ratio to the split run\n'
   for name in "${BOOKS[@]}"; do
     [[ -n ${T_SG[$name]:-} && -n ${T_FF[$name]:-} ]] || continue
-    printf '%-12s --suggest %7.3f (%.2f x)   --list %7.3f (%.2f x)\n' "$name" "${T_SG[$name]}" \
-      "$(calc %.4f "${T_SG[$name]} / ${T_FF[$name]}")" "${T_LS[$name]}" \
-      "$(calc %.4f "${T_LS[$name]} / ${T_FF[$name]}")"
+    printf '%-12s --suggest %7.3f (%.2f x)   --list %7.3f (%.2f x)   --plan %7.3f (%.2f x)\n' \
+      "$name" "${T_SG[$name]}" "$(calc %.4f "${T_SG[$name]} / ${T_FF[$name]}")" "${T_LS[$name]}" \
+      "$(calc %.4f "${T_LS[$name]} / ${T_FF[$name]}")" "${T_PL[$name]}" \
+      "$(calc %.4f "${T_PL[$name]} / ${T_FF[$name]}")"
   done
   if [[ -n ${T_U8[gbk-100]:-} && -n ${T_FF[gbk-100]:-} ]]; then
     printf '\ngbk-100 written in UTF-8 (--encoding utf-8): %.3f s (%.2f x the GBK output)\n' \
@@ -388,12 +393,15 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
       "$(calc %.3f "${T_SG[gbk-100]}") s vs $(calc %.3f "0.5 * ${T_FF[gbk-100]}") s"
     verdict "GBK 100 MiB: --list <= 0.5 x the split" "${T_LS[gbk-100]} <= 0.5 * ${T_FF[gbk-100]}" \
       "$(calc %.3f "${T_LS[gbk-100]}") s vs $(calc %.3f "0.5 * ${T_FF[gbk-100]}") s"
+    verdict "GBK 100 MiB: --plan <= 0.3 x the split" "${T_PL[gbk-100]} <= 0.3 * ${T_FF[gbk-100]}" \
+      "$(calc %.3f "${T_PL[gbk-100]}") s vs $(calc %.3f "0.3 * ${T_FF[gbk-100]}") s"
   else
     verdict "GBK 100 MiB: filefg <= 1.25 x streaming floor" "" "not run"
     verdict "GBK 100 MiB: filefg <= 1.3 x whole-book floor" "" "not run"
     verdict "GBK 100 MiB: filefg < csplit" "" "not run"
     verdict "GBK 100 MiB: --suggest <= 0.5 x the split" "" "not run"
     verdict "GBK 100 MiB: --list <= 0.5 x the split" "" "not run"
+    verdict "GBK 100 MiB: --plan <= 0.3 x the split" "" "not run"
   fi
   # The same text in UTF-8 against the streaming floor of the GBK book (the same files out),
   # timed in the same rounds.

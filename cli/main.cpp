@@ -26,6 +26,7 @@
 #include <atomic>
 
 #include "cli/find_marks.hpp"
+#include "cli/print_plan.hpp"
 #include "cli/terminal.hpp"
 #include "encoding/cp936.hpp"
 #include "encoding/engine_text.hpp"
@@ -39,7 +40,7 @@ namespace {
 constexpr const char* kUsage =
     "用法：filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
     "[--no-number] [--source-encoding ENC] [--encoding ENC] [--open] [-q] [--suggest | --auto | "
-    "--list] [--json] SOURCE";
+    "--list | --plan] [--json] SOURCE";
 
 constexpr const char* kHelpHint = "请用 filefg --help 查看用法";
 
@@ -62,7 +63,8 @@ constexpr const char* kHelp =
     "  --suggest        只找出书的章节标题，输出建议的特征标志（什么也不写）\n"
     "  --auto           用建议的特征标志分割\n"
     "  --list           只列出将要写入的文件：级别、起始行、行数、路径（什么也不写）\n"
-    "  --json           与 --suggest 或 --list 同用：输出一个 JSON 文档\n"
+    "  --plan           只列出书的章节标题：行号、级别（1、2、3，目录为 C）、标题行（什么也不写）\n"
+    "  --json           与 --suggest、--list 或 --plan 同用：输出一个 JSON 文档\n"
     "  -h, --help       显示本帮助\n"
     "  --version        显示版本号\n"
     "\n"
@@ -202,7 +204,7 @@ int main(int argc, char** argv) {
   std::string source_encoding = "auto", output_encoding = "gbk";
   bool numbering = true, open = false, quiet = false;
   // What is done: the split (default), or one of the ways of finding the marks.
-  enum class Mode { split, suggest, automatic, list } mode = Mode::split;
+  enum class Mode { split, suggest, automatic, list, plan } mode = Mode::split;
   bool json = false, match_case = false, marks_given = false;
   std::vector<std::string> sources;
 
@@ -245,12 +247,13 @@ int main(int argc, char** argv) {
       json = true;
       continue;
     }
-    if (a == "--suggest" || a == "--auto" || a == "--list") {
+    if (a == "--suggest" || a == "--auto" || a == "--list" || a == "--plan") {
       const Mode m = a == "--suggest" ? Mode::suggest
                      : a == "--auto"  ? Mode::automatic
-                                      : Mode::list;
+                     : a == "--list"  ? Mode::list
+                                      : Mode::plan;
       if (mode != Mode::split && mode != m)
-        return usage_error("--suggest、--auto 和 --list 只能用其中一个");
+        return usage_error("--suggest、--auto、--list 和 --plan 只能用其中一个");
       mode = m;
       continue;
     }
@@ -273,10 +276,12 @@ int main(int argc, char** argv) {
   }
   if (sources.size() != 1)
     return usage_error(sources.empty() ? "缺少源文件" : "只能给出一个源文件");
-  if (json && mode != Mode::suggest && mode != Mode::list)
-    return usage_error("--json 只能与 --suggest 或 --list 同用");
+  if (json && mode != Mode::suggest && mode != Mode::list && mode != Mode::plan)
+    return usage_error("--json 只能与 --suggest、--list 或 --plan 同用");
   if (marks_given && (mode == Mode::suggest || mode == Mode::automatic))
     return usage_error("--suggest 和 --auto 自己找特征标志，不能再给 --mark1/--mark2/--mark3");
+  if (marks_given && mode == Mode::plan)
+    return usage_error("--plan 自己找章节标题，不能再给 --mark1/--mark2/--mark3");
 
   const auto requested = filefg::parse_source_encoding(source_encoding);
   if (!requested) return usage_error("未知的源文件编码 " + source_encoding);
@@ -303,6 +308,7 @@ int main(int argc, char** argv) {
 
   if (mode == Mode::suggest)
     return filefg::cli::print_suggestion(in.source, in.source_encoding, json);
+  if (mode == Mode::plan) return filefg::cli::print_plan(in.source, in.source_encoding, json);
   if (mode == Mode::automatic && !filefg::cli::choose_marks(in)) return 1;
   if (mode != Mode::automatic) filefg::cli::warn_about_marks(in, marks_given);
   if (mode == Mode::list) return filefg::cli::print_list(in, numbering, json);

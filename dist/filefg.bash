@@ -3,7 +3,7 @@ _filefg() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local opts="--mark1 --mark2 --mark3 --match-case --no-number --source-encoding --encoding --open -q --quiet --suggest --auto --list --json -h --help --version"
+  local opts="--mark1 --mark2 --mark3 --match-case --no-number --source-encoding --encoding --open -q --quiet --suggest --auto --list --plan --json -h --help --version"
 
   case $prev in
     --mark1) COMPREPLY=($(compgen -W '第%卷' -- "$cur")); return ;;

@@ -1,0 +1,32 @@
+// The heading plan of a book on disk: the book is read in blocks as the run reads it (its
+// encoding detected or given), every line handed to a HeadingPlanBuilder, and nothing is
+// written.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "encoding/source_encoding.hpp"
+#include "plan/heading_plan.hpp"
+#include "platform/fs.hpp"
+#include "split/run.hpp"
+
+namespace filefg {
+
+struct BookPlan {
+  RunStatus status = RunStatus::done;             // source_missing, source_not_regular,
+                                                  // source_unreadable or source_changed, else done
+  std::string message;                            // engine text; empty on done
+  SourceEncoding encoding = SourceEncoding::gbk;  // the encoding the book was read in
+  std::size_t bad_bytes = 0;   // malformed bytes of the book (each read as U+FFFD)
+  std::size_t zero_bytes = 0;  // zero bytes of its text
+  HeadingPlan plan;            // plan.summary.line_count: the book's lines
+};
+
+// Reads the book and makes its plan. Reads the source only. encoding: the book's, or
+// automatic to detect it as the run does.
+BookPlan plan_for_book(const std::filesystem::path& source, FileSystem& fs,
+                       SourceEncoding encoding = SourceEncoding::automatic);
+
+}  // namespace filefg
