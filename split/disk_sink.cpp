@@ -60,19 +60,36 @@ DiskSink::DiskSink(FileSystem& fs, std::filesystem::path root,
 
 // Paths are joined as strings and parsed once: appending to a path object with += keeps
 // its old parse in some standard libraries.
-void DiskSink::enter_folder(const std::vector<std::string>& folders) {
+void DiskSink::enter_folder(const PieceHead& piece) {
   last_folder_native_.clear();
   last_folder_shown_.clear();
   last_folder_plain_ = true;
-  for (const std::string& f : folders) {
-    const std::string portable = portable_name(f);
+  for (std::size_t k = 0; k < piece.folders.size(); ++k) {
+    const std::string portable = portable_name(piece.folders[k]);
     const std::string_view name = name_or_untitled(portable);
-    NativeString native = native_path(name).native();
-    const bool cut = fit_name(native, 0);
+    const NativeString base = native_path(name).native();
+    NativeString native = base;
+    bool cut = fit_name(native, 0);
+    std::string tail;  // " (n)" of a name another heading's folder holds already
+    if (k < piece.folder_lines.size()) {
+      // A folder belongs to the heading that named it first; another heading of the same
+      // name (two volumes both called 通则) gets the first free " (n)", as a file would.
+      const std::size_t line = piece.folder_lines[k];
+      for (unsigned n = 2;; ++n) {
+        const auto [it, fresh] = folder_owner_.try_emplace(last_folder_native_ + native, line);
+        if (fresh || it->second == line) break;
+        tail = " (" + std::to_string(n) + ")";
+        const NativeString native_tail = native_path(tail).native();
+        native = base;
+        cut = fit_name(native, native_tail.size());
+        native += native_tail;
+      }
+    }
     last_folder_plain_ = last_folder_plain_ && is_plain_component(native);
     last_folder_native_ += native;
     last_folder_native_ += std::filesystem::path::preferred_separator;
-    last_folder_shown_ += cut ? cp936_path(std::filesystem::path(native)) : std::string(name);
+    last_folder_shown_ +=
+        cut ? cp936_path(std::filesystem::path(native)) : std::string(name) + tail;
     last_folder_shown_ += kSeparator;
   }
   if (!last_folder_native_.empty() && last_folder_plain_) {
@@ -92,10 +109,12 @@ WriteResult DiskSink::begin(const PieceHead& piece) {
     fail_as_background();
     return current_;
   }
-  // The folder names as given, each after its length, so that no two lists of names read
-  // the same.
+  // The folder names as given, each after its length and the line of its heading, so that
+  // no two lists of folders read the same.
   std::string folder;
-  for (const std::string& f : piece.folders) {
+  for (std::size_t k = 0; k < piece.folders.size(); ++k) {
+    const std::string& f = piece.folders[k];
+    if (k < piece.folder_lines.size()) folder += std::to_string(piece.folder_lines[k]) + '@';
     folder += std::to_string(f.size());
     folder += ':';
     folder += f;
@@ -104,7 +123,7 @@ WriteResult DiskSink::begin(const PieceHead& piece) {
   // so its native form is kept rather than made again.
   if (folder != last_folder_) {
     last_folder_ = folder;
-    enter_folder(piece.folders);
+    enter_folder(piece);
   }
 
   // A name this run has written already gets the first free " (n)"; a file left over from

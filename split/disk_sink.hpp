@@ -1,7 +1,8 @@
 // The writer that puts pieces on disk under the output folder, streamed line by line
 // through one write buffer (a piece smaller than the buffer is one write), folders created
-// as needed, and a target path already written
-// in this run never overwritten (the later piece gets "name (2)", "name (3)", ...). Names
+// as needed, and a target path already written in this run never overwritten (the later
+// piece gets "name (2)", "name (3)", ...; so does a folder whose name another volume or
+// chapter heading took first, so that two volumes' chapters never mix). Names
 // follow the rules of file_names.hpp, decided from the names alone; the FileSystem is the
 // only way the writer reaches the disk. The files may be written by a thread of their own
 // (split/background_writer.hpp) while the caller goes on with the book.
@@ -74,8 +75,9 @@ class DiskSink : public PieceStream {
   const std::string& written_list() const { return written_list_; }
 
  private:
-  // Takes the piece's folders: their native form and shown form, created once.
-  void enter_folder(const std::vector<std::string>& folders);
+  // Takes the piece's folders: their native form and shown form, created once; a folder
+  // name another heading took first gets " (n)".
+  void enter_folder(const PieceHead& piece);
   // Writes out the buffer (and `more` behind it); false on failure, noted in current_.
   // ends: these are the piece's last bytes.
   bool flush(std::string_view more = {}, bool ends = false);
@@ -100,6 +102,8 @@ class DiskSink : public PieceStream {
   std::unordered_map<std::filesystem::path::string_type, unsigned>
       next_copy_;  // next "(n)" to try per target
   std::unordered_set<std::filesystem::path::string_type> folders_made_;
+  // Each folder (its path below the root) and the line of the heading it belongs to.
+  std::unordered_map<std::filesystem::path::string_type, std::size_t> folder_owner_;
   std::string buffer_;            // the piece's bytes not yet written, reused from piece to piece
   std::filesystem::path target_;  // of the piece begun last
   std::filesystem::path::string_type key_;  // its path below the root

@@ -27,8 +27,12 @@ struct WriteResult {
 // lines as they come, then its end.
 struct PieceHead {
   bool preamble = false;
+  bool contents = false;  // the table of contents of a run by plan: "目录" at the top
   int level = 0;
   std::vector<std::string> folders;
+  // The line of the heading that named each folder: two volumes (or two chapters of one
+  // volume) of the same name are two folders, the later one with " (2)".
+  std::vector<std::size_t> folder_lines;
   std::string name;
   std::size_t first_line = 0;  // index of its first line among the source lines
 };

@@ -85,6 +85,7 @@ class RecordingStream : public PieceStream {
     WriteResult w = disk_.begin(head);
     piece_ = PreviewPiece{};
     piece_.preamble = head.preamble;
+    piece_.contents = head.contents;
     piece_.level = head.level;
     piece_.first_line = head.first_line + 1;
     return w;
@@ -123,7 +124,7 @@ PreviewResult preview_split(const RunInputs& in, bool numbering) {
     return result;
   };
   // The run's own checks, in its order, with its messages.
-  if (in.mark1.empty()) {
+  if (in.mark1.empty() && !in.plan) {
     const BookStatus s = check_source(in.source, real);
     if (s != BookStatus::ok) return fail(run_status(s), book_message(s, in.source));
     return fail(RunStatus::mark1_empty, std::string(lit::kMsgMark1Empty));
@@ -137,7 +138,7 @@ PreviewResult preview_split(const RunInputs& in, bool numbering) {
   // folder's name, whatever already lies there.
   DryFileSystem dry(real, result.output_folder);
   PreviewHost host(numbering);
-  const Marks marks{in.mark1, in.mark2, in.mark3, in.match_case};
+  const Marks marks{in.mark1, in.mark2, in.mark3, in.match_case, in.plan};
   std::optional<DiskSink> disk;
   std::optional<RecordingStream> pieces;
   std::optional<StreamSplitter> splitter;

@@ -53,6 +53,7 @@ class DryFileSystem : public FileSystem {
 
 struct PreviewPiece {
   bool preamble = false;
+  bool contents = false;       // a plan's table of contents, "目录" at the top (level 0)
   int level = 0;               // 0..3: the level of the heading that opened the piece
   std::size_t first_line = 0;  // in the book, from 1
   std::size_t line_count = 0;

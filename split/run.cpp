@@ -119,7 +119,7 @@ class Run {
     // Nothing is touched before the inputs are known to be good, and the first pass over
     // the book (its head; the second pass learns the rest on its way) is made before
     // anything is touched: a book that cannot be read leaves everything as it was.
-    if (in_.mark1.empty()) {
+    if (in_.mark1.empty() && !in_.plan) {
       // A missing or odd source is told before an empty mark.
       const BookStatus s = check_source(in_.source, fs_);
       if (s != BookStatus::ok) return fail(run_status(s), book_message(s, in_.source));
@@ -154,7 +154,7 @@ class Run {
     // each piece to its file as soon as its name is final. The pieces keep every byte of
     // their lines ("?" and zero bytes too); titles and names read "?" as a blank.
     // The files are written by a thread of their own while this one reads and decides.
-    const Marks marks{in_.mark1, in_.mark2, in_.mark3, in_.match_case};
+    const Marks marks{in_.mark1, in_.mark2, in_.mark3, in_.match_case, in_.plan};
     std::optional<DiskSink> sink;
     std::optional<StreamSplitter> splitter;
     std::optional<SplitterFeed> feed;

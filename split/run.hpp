@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "encoding/source_encoding.hpp"
@@ -13,6 +14,7 @@
 #include "source/book.hpp"
 #include "split/host.hpp"
 #include "split/pieces.hpp"
+#include "split/plan_rows.hpp"
 
 namespace filefg {
 
@@ -29,6 +31,9 @@ struct RunInputs {
   std::string mark2;             // empty: no level-2 headings
   std::string mark3;             // rule list; empty: no level-3 headings
   bool match_case = false;       // ASCII letters of the marks match only in their own case
+  // Set: the headings are these rows (a heading plan), and the marks are not used. Rows at
+  // or past the book's end, or in its preamble, take no line.
+  std::shared_ptr<const PlanRows> plan{};
   SourceEncoding source_encoding = SourceEncoding::automatic;  // automatic: detected
   OutputEncoding output_encoding = OutputEncoding::gbk;        // how the pieces are written
   // create_after_pause: wait a second before the new tree takes the old one's place;

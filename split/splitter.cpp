@@ -251,32 +251,46 @@ class StreamSplitter::Machine {
       title_from_first_line_ = false;
     }
 
-    // Most lines of a book are turned away by their first byte before any mark is tried.
+    // The seam: which heading the line is, by the marks or by the plan.
     bool heading = false;
-    if (head < 0 || heading_starts_[static_cast<unsigned char>(head)]) {
-      const std::string_view t = trim(questions_as_blanks(raw, scratch_));
-      if (!t.empty() && heading_starts_[static_cast<unsigned char>(t[0])]) {
-        if (mark1_.matches(t)) {
-          if (!close_piece(i)) return false;
-          level_ = 1;
-          piece_title_ = raw;
-          volume_ = raw;
-          chapter_.clear();
-          heading = true;
-        } else if (!marks_.mark2.empty() && level_ >= 1 && mark2_.matches(t)) {
-          if (!close_piece(i)) return false;
-          level_ = 2;
-          piece_title_ = raw;
-          chapter_ = raw;
-          heading = true;
-        } else if (!marks_.mark3.empty() && (level_ >= 1 || reads_contents(t)) &&
-                   mark3_.matches(t)) {
-          if (!close_piece(i)) return false;
-          level_ = 3;
-          piece_title_ = raw;
-          heading = true;
-        }
-      }
+    switch (const int found = marks_.plan ? planned_level(i) : marked_level(raw, head)) {
+      case 1:
+        if (!close_piece(i)) return false;
+        level_ = 1;
+        contents_ = false;
+        piece_title_ = raw;
+        volume_ = raw;
+        volume_line_ = i;
+        chapter_.clear();
+        heading = true;
+        break;
+      case 2:
+        if (!close_piece(i)) return false;
+        level_ = 2;
+        contents_ = false;
+        piece_title_ = raw;
+        chapter_ = raw;
+        chapter_line_ = i;
+        heading = true;
+        break;
+      case 3:
+        if (!close_piece(i)) return false;
+        level_ = 3;
+        contents_ = false;
+        piece_title_ = raw;
+        heading = true;
+        break;
+      case kContentsHeading:
+        // A table of contents: a piece of its own at the top, named 目录; the volume and
+        // chapter stay what they were.
+        if (!close_piece(i)) return false;
+        contents_ = true;
+        piece_title_ = raw;
+        heading = true;
+        break;
+      default:
+        (void)found;
+        break;
     }
     if (heading) {
       count_ = 0;
@@ -290,6 +304,32 @@ class StreamSplitter::Machine {
     // Two body lines behind the last heading: no later heading can rename this piece.
     if (count_ >= 2 && !title_from_first_line_) return begin_piece();
     return true;
+  }
+
+  static constexpr int kContentsHeading = 4;
+
+  // The level of the heading the marks find in the line, 0 for none: mark 1, then mark 2
+  // once a volume heading was met, then mark 3 once one was met (or on a line reading
+  // 目录). Most lines are turned away by their first byte before any mark is tried.
+  int marked_level(std::string_view raw, int head) {
+    if (head >= 0 && !heading_starts_[static_cast<unsigned char>(head)]) return 0;
+    const std::string_view t = trim(questions_as_blanks(raw, scratch_));
+    if (t.empty() || !heading_starts_[static_cast<unsigned char>(t[0])]) return 0;
+    if (mark1_.matches(t)) return 1;
+    if (!marks_.mark2.empty() && level_ >= 1 && mark2_.matches(t)) return 2;
+    if (!marks_.mark3.empty() && (level_ >= 1 || reads_contents(t)) && mark3_.matches(t)) return 3;
+    return 0;
+  }
+
+  // The level the plan gives line i, 0 for none. The rows are in book order, and so are the
+  // lines: one cursor walks them.
+  int planned_level(std::size_t i) {
+    const PlanRows& rows = *marks_.plan;
+    while (plan_at_ < rows.size() && rows[plan_at_].line < i) ++plan_at_;
+    if (plan_at_ >= rows.size() || rows[plan_at_].line != i) return 0;
+    const PlanRow& row = rows[plan_at_++];
+    if (row.level == kContentsRow) return kContentsHeading;
+    return row.level >= 1 && row.level <= 3 ? row.level : 0;
   }
 
   // A heading at line i closes the piece: written with two or more body lines, otherwise
@@ -318,10 +358,23 @@ class StreamSplitter::Machine {
 
     PieceHead h;
     h.level = level_;
-    if (level_ >= 2 && !volume_.empty()) h.folders.push_back(folder(volume_));
-    if (level_ == 3 && !chapter_.empty()) h.folders.push_back(folder(chapter_));
-    h.name = piece_title_.view();
     h.first_line = piece_first_;
+    if (contents_) {
+      // The table of contents goes at the top of the tree, under its own name.
+      h.contents = true;
+      h.level = 0;
+      h.name = lit::kMulu;
+      return begin(h);
+    }
+    if (level_ >= 2 && !volume_.empty()) {
+      h.folders.push_back(folder(volume_));
+      h.folder_lines.push_back(volume_line_);
+    }
+    if (level_ == 3 && !chapter_.empty()) {
+      h.folders.push_back(folder(chapter_));
+      h.folder_lines.push_back(chapter_line_);
+    }
+    h.name = piece_title_.view();
     return begin(h);
   }
 
@@ -380,8 +433,12 @@ class StreamSplitter::Machine {
   std::string scratch_;  // a line with "?" as the marks read it
   std::string target_;   // the path of the last piece written
   int level_ = 0;
-  std::size_t count_ = 0;  // body lines since the heading of the current piece
-  std::size_t index_ = 0;  // of the next line
+  bool contents_ = false;        // the current piece is a plan's table of contents
+  std::size_t volume_line_ = 0;  // the lines of the headings that named volume_ and chapter_
+  std::size_t chapter_line_ = 0;
+  std::size_t plan_at_ = 0;  // the next row of the plan
+  std::size_t count_ = 0;    // body lines since the heading of the current piece
+  std::size_t index_ = 0;    // of the next line
   std::size_t piece_first_ = 0;
   std::size_t piece_lines_ = 0;  // lines of the current piece so far
   bool in_preamble_ = false;

@@ -10,12 +10,17 @@
 #include "source/book_stream.hpp"
 #include "split/host.hpp"
 #include "split/pieces.hpp"
+#include "split/plan_rows.hpp"
 
 namespace filefg {
 
+// How the run knows its headings: by the three marks, or, when `plan` is set, by a heading
+// plan's rows (split/plan_rows.hpp), line by line, the marks then unused. Everything else of
+// the run (names, folders, numbering, the carry rule) is the same either way.
 struct Marks {
   std::string mark1, mark2, mark3;  // code page 936
   bool match_case = false;          // ASCII letters match only in their own case
+  std::shared_ptr<const PlanRows> plan{};
 };
 
 struct SplitOutcome {
