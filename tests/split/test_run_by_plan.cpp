@@ -77,8 +77,8 @@ TEST_P(RunByPlan, WritesTheTree) {
 
 const PlanCase kPlanCases[] = {
     {"volumes and chapters, and a contents page on top that changes no volume",
-     {"书名", "目录", "卷一 春", "卷二 秋", "卷一 春", "甲章", "a", "b", "乙章", "c", "d", "卷二 秋",
-      "丙章", "e", "f"},
+     {"书名", "目录", "卷一 春", "卷二 秋", "卷一 春", "甲章", "a", "b", "乙章", "c", "d",
+      "卷二 秋", "丙章", "e", "f"},
      {{1, kContentsRow}, {4, 1}, {5, 2}, {8, 2}, {11, 1}, {12, 2}},
      false,
      {{"目录.txt", crlf({"书名", "目录", "卷一 春", "卷二 秋"})},
@@ -100,11 +100,13 @@ const PlanCase kPlanCases[] = {
       {"第一章 起.txt", crlf({"第一章 起", "c", "第二章 中", "d", "e"})},
       {"尾声.txt", crlf({"尾声", "f", "g"})}}},
     {"level 3 under a chapter, numbered names, and a chapter before any volume at the top",
-     {"第一章 序", "a", "b", "第一卷 天", "第二章 地", "第三节 人", "c", "d", "第四节 和", "e", "f"},
+     {"第一章 序", "a", "b", "第一卷 天", "第二章 地", "第三节 人", "c", "d", "第四节 和", "e",
+      "f"},
      {{0, 2}, {3, 1}, {4, 2}, {5, 3}, {8, 3}},
      true,
      {{"第001章 序.txt", crlf({"第一章 序", "a", "b"})},
-      {"第001卷 天/第002章 地/第003节 人.txt", crlf({"第一卷 天", "第二章 地", "第三节 人", "c", "d"})},
+      {"第001卷 天/第002章 地/第003节 人.txt",
+       crlf({"第一卷 天", "第二章 地", "第三节 人", "c", "d"})},
       {"第001卷 天/第002章 地/第004节 和.txt", crlf({"第四节 和", "e", "f"})}}},
     {"rows in the preamble or past the end take no line",
      {"书名", "第一章 假", "////", "第一章 真", "a", "b"},
@@ -120,8 +122,8 @@ const PlanCase kPlanCases[] = {
       {"第一卷 通则/第二章 乙.txt", crlf({"第二章 乙", "c", "d"})},
       {"第一卷 通则 (2)/第一章 甲.txt", crlf({"第一卷 通则", "第一章 甲", "e", "f"})}}},
     {"two chapters of one name in one volume by plan: their sections stay apart",
-     {"卷 上", "章 同", "节 一", "a", "b", "章 同", "节 一", "c", "d", "卷 下", "章 同", "节 一", "e",
-      "f"},
+     {"卷 上", "章 同", "节 一", "a", "b", "章 同", "节 一", "c", "d", "卷 下", "章 同", "节 一",
+      "e", "f"},
      {{0, 1}, {1, 2}, {2, 3}, {5, 2}, {6, 3}, {9, 1}, {10, 2}, {11, 3}},
      false,
      {{"卷 上/章 同/节 一.txt", crlf({"卷 上", "章 同", "节 一", "a", "b"})},
@@ -136,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunByPlan, ::testing::ValuesIn(kPlanCases));
 TEST(RunByPlan, AVolumeFileAndItsFolderTakeTheSameNumber) {
   TempDir dir;
   const auto source = dir / "b.txt";
-  test::write_bytes(source, crlf({"卷 同", "x", "y", "章 甲", "a", "b", "卷 同", "z", "w", "章 乙",
-                                  "c", "d"}));
+  test::write_bytes(
+      source, crlf({"卷 同", "x", "y", "章 甲", "a", "b", "卷 同", "z", "w", "章 乙", "c", "d"}));
   RunInputs in = run_inputs(source);
   in.plan = std::make_shared<const PlanRows>(PlanRows{{0, 1}, {3, 2}, {6, 1}, {9, 2}});
   RecordingHost host;
