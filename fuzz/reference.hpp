@@ -318,7 +318,22 @@ inline std::string bhtonum(std::string_view title) {
     numeral = repl_substr(" ", "", numeral);
     numeral = repl_substr("\xA1\xA1", "", numeral);
   }
-  const std::int32_t n = chntonum(numeral);
+  // Two or more of 〇 ○ 零 一 .. 九 alone: the digits one after another.
+  std::int32_t n = -1;
+  if (numeral.size() >= 4 && numeral.size() <= 16 && numeral.size() % 2 == 0) {
+    static const char* const digits[] = {"\xC1\xE3", "\xD2\xBB", "\xB6\xFE", "\xC8\xFD",
+                                         "\xCB\xC4", "\xCE\xE5", "\xC1\xF9", "\xC6\xDF",
+                                         "\xB0\xCB", "\xBE\xC5"};
+    n = 0;
+    for (std::size_t i = 0; i < numeral.size() && n >= 0; i += 2) {
+      int d =
+          numeral.compare(i, 2, "\xA9\x96") == 0 || numeral.compare(i, 2, "\xA1\xF0") == 0 ? 0 : -1;
+      for (int v = 0; v < 10 && d < 0; ++v)
+        if (numeral.compare(i, 2, digits[v]) == 0) d = v;
+      n = d < 0 ? -1 : n * 10 + d;
+    }
+  }
+  if (n < 0) n = chntonum(numeral);
   if (n <= 0) return std::string(title);
   if (n >= 1000) return prefix + std::to_string(n) + suffix;
   const std::string digits = "000" + std::to_string(n);

@@ -1,5 +1,6 @@
 // Chapter renumbering: reads a Chinese numeral two bytes at a time (a four-byte character
-// behind a digit passed over whole) and writes the number
+// behind a digit passed over whole), or digit by digit when it is written so, and writes
+// the number
 // between 第 and 章 (or 节) of a title in Arabic digits, three at least.
 #include "heading/numbering.hpp"
 
@@ -14,6 +15,23 @@ namespace {
 // The digit 零..九 of the given value.
 std::string_view digit_text(std::size_t value) noexcept {
   return lit::kDigits.substr(value * 2, 2);
+}
+
+// A numeral written digit by digit, as many books number past a hundred (一一九, 一〇一,
+// 二○○): two or more of 〇 ○ 零 一 .. 九 and nothing else, read as its digits; -1 for any
+// other text. chntonum would add such digits up (一一九 to 11).
+std::int32_t digit_by_digit(std::string_view numeral) noexcept {
+  if (numeral.size() < 4 || numeral.size() % 2 != 0 || numeral.size() > 16) return -1;
+  std::int32_t value = 0;
+  for (std::size_t i = 0; i < numeral.size(); i += 2) {
+    const std::string_view two = numeral.substr(i, 2);
+    int digit = two == "\xA9\x96" || two == "\xA1\xF0" ? 0 : -1;  // 〇 ○
+    for (std::size_t v = 0; v <= 9 && digit < 0; ++v)
+      if (two == digit_text(v)) digit = static_cast<int>(v);
+    if (digit < 0) return -1;
+    value = value * 10 + digit;
+  }
+  return value;
 }
 
 }  // namespace
@@ -126,7 +144,8 @@ std::string bhtonum(std::string_view title) {
     numeral = repl_substr(" ", "", numeral);
     numeral = repl_substr(lit::kFullWidthSpace, "", numeral);
   }
-  const std::int32_t n = chntonum(numeral);
+  std::int32_t n = digit_by_digit(numeral);
+  if (n < 0) n = chntonum(numeral);
   if (n <= 0) return std::string(title);
 
   // Three digits, with leading zeros, below 1000; a larger number is written in full, so

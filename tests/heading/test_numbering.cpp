@@ -128,6 +128,13 @@ const TitleCase kTitleCases[] = {
     {"第一卷 第三回", "第001卷 第三回", "the first word behind 第"},
     {"上卷 第二回", "上卷 第002回", "a word before 第 is not looked at"},
     {"第一回第二节", nullptr, "the section form is taken first: 一回第二 is no numeral"},
+    {"第一一九回 中乡魁宝玉却尘缘", "第119回 中乡魁宝玉却尘缘", "digit by digit, not 1+1+9"},
+    {"第一零一回", "第101回", "零 as a digit"},
+    {"第一〇一章 归", "第101章 归", "〇 as a digit"},
+    {"第二○○章", "第200章", "○ as a digit"},
+    {"第一二三四五章", "第12345章", "five digits in full"},
+    {"第一十一章", "第011章", "a unit among them: read by chntonum as before"},
+    {"第二二节 甲", "第022节 甲", "a section too"},
 };
 
 class TitleCases : public ::testing::TestWithParam<TitleCase> {};
