@@ -11,6 +11,7 @@
 #include "encoding/paths.hpp"
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
+#include "plan/book_study.hpp"
 #include "plan/mark_hits.hpp"
 #include "plan/suggest_book.hpp"
 #include "platform/fs.hpp"
@@ -74,7 +75,8 @@ std::string marks_as_options(const std::string& mark1, const std::string& mark2,
 }
 
 int print_suggestion(const std::filesystem::path& source, SourceEncoding encoding, bool json) {
-  const BookSuggestion b = suggest_for_book(source, native_fs(), {}, encoding);
+  // The marks that cut closest to the book's heading plan come first.
+  const BookStudy b = study_book(source, native_fs(), encoding);
   if (b.status != RunStatus::done) {
     print_error(b.message, source);
     return 1;
@@ -152,7 +154,8 @@ int print_list(const RunInputs& in, bool numbering, bool json) {
              ", \"level\": " + std::to_string(p.level) +
              ", \"first_line\": " + std::to_string(p.first_line) +
              ", \"lines\": " + std::to_string(p.line_count) + ", \"path\": " + json_text(p.path) +
-             ", \"first_text\": " + json_text(std::string(trim(p.first_text))) + "}";
+             ", \"first_text\": " + json_text(std::string(trim(p.first_text))) +
+             (p.contents ? ", \"contents\": true}" : "}");
     }
     out += std::string(r.pieces.empty() ? "" : "\n  ") + "]\n}\n";
     std::fputs(out.c_str(), stdout);
@@ -160,7 +163,9 @@ int print_list(const RunInputs& in, bool numbering, bool json) {
     std::string out;
     for (const PreviewPiece& p : r.pieces) {
       lines += p.line_count;
-      out += p.preamble ? std::string("P") : std::to_string(p.level);
+      out += p.preamble   ? std::string("P")
+             : p.contents ? std::string("C")
+                          : std::to_string(p.level);
       out += '\t' + std::to_string(p.first_line) + '\t' + std::to_string(p.line_count) + '\t' +
              printable(p.path) + '\n';
     }
@@ -169,25 +174,6 @@ int print_list(const RunInputs& in, bool numbering, bool json) {
   std::fprintf(stderr, "filefg: 将写入 %zu 个文件，共 %zu 行（书中 %zu 行）：%s\n", r.pieces.size(),
                lines, r.book_lines, escape_controls(utf8_path(r.output_folder)).c_str());
   return 0;
-}
-
-bool choose_marks(RunInputs& in) {
-  const BookSuggestion b = suggest_for_book(in.source, native_fs(), {}, in.source_encoding);
-  if (b.status != RunStatus::done) {
-    print_error(b.message, in.source);
-    return false;
-  }
-  if (b.proposals.empty()) {
-    std::fprintf(stderr, "filefg: %s，什么也没有写\n", kNoHeadings);
-    return false;
-  }
-  const Suggestion& s = b.proposals[0];
-  in.mark1 = s.mark1;
-  in.mark2 = s.mark2;
-  in.mark3 = s.mark3;
-  in.match_case = s.match_case;
-  std::fprintf(stderr, "filefg: 使用 %s\n", escape_controls(options_of(s)).c_str());
-  return true;
 }
 
 void warn_about_marks(const RunInputs& in, bool check_book) {
@@ -209,7 +195,7 @@ void warn_about_marks(const RunInputs& in, bool check_book) {
 }
 
 void hint_marks(const std::filesystem::path& source, SourceEncoding encoding) {
-  const BookSuggestion b = suggest_for_book(source, native_fs(), {}, encoding);
+  const BookStudy b = study_book(source, native_fs(), encoding);
   if (b.status != RunStatus::done || b.proposals.empty()) return;
   std::fprintf(stderr, "filefg: 提示：书中没有找到默认特征标志的标题；可以试试\n  filefg %s %s\n",
                escape_controls(options_of(b.proposals[0])).c_str(),

@@ -1,5 +1,5 @@
 // The command line's ways of finding the marks before anything is written: --suggest,
-// the --list preview, --auto's choice, and the warnings about marks that take nothing.
+// the --list preview, and the warnings about marks that take nothing.
 #pragma once
 
 #include <filesystem>
@@ -15,10 +15,6 @@ int print_suggestion(const std::filesystem::path& source, SourceEncoding encodin
 
 // --list: prints the pieces the run would write; totals on stderr. 0 or 1.
 int print_list(const RunInputs& in, bool numbering, bool json);
-
-// --auto: fills the marks of `in` with the suggestion and says so on stderr; false (after
-// a message) when the book cannot be read or shows no heading style.
-bool choose_marks(RunInputs& in);
 
 // Warnings on stderr before a run: text of mark 3 that no rule takes and, when check_book
 // is set, each given mark that takes no line of the book.

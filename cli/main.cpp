@@ -25,6 +25,7 @@
 
 #include <atomic>
 
+#include "cli/by_plan.hpp"
 #include "cli/find_marks.hpp"
 #include "cli/print_plan.hpp"
 #include "cli/terminal.hpp"
@@ -40,7 +41,7 @@ namespace {
 constexpr const char* kUsage =
     "用法：filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
     "[--no-number] [--source-encoding ENC] [--encoding ENC] [--open] [-q] [--suggest | --auto | "
-    "--list | --plan] [--json] SOURCE";
+    "--headings FILE | --plan] [--list] [--json] SOURCE";
 
 constexpr const char* kHelpHint = "请用 filefg --help 查看用法";
 
@@ -61,9 +62,12 @@ constexpr const char* kHelp =
     "  --open           完成后在桌面打开输出文件夹\n"
     "  -q, --quiet      成功时什么也不输出（错误信息照样写到标准错误）\n"
     "  --suggest        只找出书的章节标题，输出建议的特征标志（什么也不写）\n"
-    "  --auto           用建议的特征标志分割\n"
-    "  --list           只列出将要写入的文件：级别、起始行、行数、路径（什么也不写）\n"
-    "  --plan           只列出书的章节标题：行号、级别（1、2、3，目录为 C）、标题行（什么也不写）\n"
+    "  --auto           按自动找出的章节方案分割（并在标准错误上给出最接近的特征标志）\n"
+    "  --plan           只列出书的章节方案：行号、级别（1、2、3，目录为 C）、标题行（什么也不写）\n"
+    "  --headings FILE  按方案文件分割：--plan 输出的格式，可以手工删行、改级别、加行\n"
+    "  --list           只列出将要写入的文件：级别（目录为 "
+    "C）、起始行、行数、路径（什么也不写）；\n"
+    "                   可与 --auto 或 --headings 同用\n"
     "  --json           与 --suggest、--list 或 --plan 同用：输出一个 JSON 文档\n"
     "  -h, --help       显示本帮助\n"
     "  --version        显示版本号\n"
@@ -204,8 +208,9 @@ int main(int argc, char** argv) {
   std::string source_encoding = "auto", output_encoding = "gbk";
   bool numbering = true, open = false, quiet = false;
   // What is done: the split (default), or one of the ways of finding the marks.
-  enum class Mode { split, suggest, automatic, list, plan } mode = Mode::split;
-  bool json = false, match_case = false, marks_given = false;
+  enum class Mode { split, suggest, automatic, headings, plan } mode = Mode::split;
+  bool json = false, match_case = false, marks_given = false, list = false;
+  std::string headings_file;
   std::vector<std::string> sources;
 
   bool options_done = false;
@@ -247,18 +252,23 @@ int main(int argc, char** argv) {
       json = true;
       continue;
     }
-    if (a == "--suggest" || a == "--auto" || a == "--list" || a == "--plan") {
-      const Mode m = a == "--suggest" ? Mode::suggest
-                     : a == "--auto"  ? Mode::automatic
-                     : a == "--list"  ? Mode::list
-                                      : Mode::plan;
-      if (mode != Mode::split && mode != m)
-        return usage_error("--suggest、--auto、--list 和 --plan 只能用其中一个");
-      mode = m;
+    if (a == "--list") {
+      list = true;
       continue;
     }
-    std::string* target = nullptr;
     std::string_view name = a.substr(0, a.find('='));
+    if (a == "--suggest" || a == "--auto" || a == "--plan" || name == "--headings") {
+      const Mode m = a == "--suggest" ? Mode::suggest
+                     : a == "--auto"  ? Mode::automatic
+                     : a == "--plan"  ? Mode::plan
+                                      : Mode::headings;
+      if (mode != Mode::split && mode != m)
+        return usage_error("--suggest、--auto、--headings 和 --plan 只能用其中一个");
+      mode = m;
+      if (m != Mode::headings) continue;
+    }
+    std::string* target = nullptr;
+    if (name == "--headings") target = &headings_file;
     if (name == "--source-encoding") target = &source_encoding;
     if (name == "--encoding") target = &output_encoding;
     if (name == "--mark1") target = &mark1;
@@ -276,12 +286,18 @@ int main(int argc, char** argv) {
   }
   if (sources.size() != 1)
     return usage_error(sources.empty() ? "缺少源文件" : "只能给出一个源文件");
-  if (json && mode != Mode::suggest && mode != Mode::list && mode != Mode::plan)
+  if (list && (mode == Mode::suggest || mode == Mode::plan))
+    return usage_error("--list 不能与 --suggest 或 --plan 同用");
+  if (json && mode != Mode::suggest && !list && mode != Mode::plan)
     return usage_error("--json 只能与 --suggest、--list 或 --plan 同用");
   if (marks_given && (mode == Mode::suggest || mode == Mode::automatic))
     return usage_error("--suggest 和 --auto 自己找特征标志，不能再给 --mark1/--mark2/--mark3");
   if (marks_given && mode == Mode::plan)
     return usage_error("--plan 自己找章节标题，不能再给 --mark1/--mark2/--mark3");
+  if (marks_given && mode == Mode::headings)
+    return usage_error("--headings 按方案文件分割，不能再给 --mark1/--mark2/--mark3");
+  if (mode == Mode::headings && headings_file.empty())
+    return usage_error("--headings 缺少方案文件");
 
   const auto requested = filefg::parse_source_encoding(source_encoding);
   if (!requested) return usage_error("未知的源文件编码 " + source_encoding);
@@ -309,9 +325,12 @@ int main(int argc, char** argv) {
   if (mode == Mode::suggest)
     return filefg::cli::print_suggestion(in.source, in.source_encoding, json);
   if (mode == Mode::plan) return filefg::cli::print_plan(in.source, in.source_encoding, json);
-  if (mode == Mode::automatic && !filefg::cli::choose_marks(in)) return 1;
-  if (mode != Mode::automatic) filefg::cli::warn_about_marks(in, marks_given);
-  if (mode == Mode::list) return filefg::cli::print_list(in, numbering, json);
+  if (mode == Mode::automatic && !filefg::cli::choose_plan(in)) return 1;
+  if (mode == Mode::headings &&
+      !filefg::cli::load_headings(in, filefg::path_from_utf8(headings_file)))
+    return 1;
+  if (mode == Mode::split) filefg::cli::warn_about_marks(in, marks_given);
+  if (list) return filefg::cli::print_list(in, numbering, json);
 
   std::error_code ec;
   const bool big = std::filesystem::file_size(in.source, ec) >= kProgressMinBytes && !ec;

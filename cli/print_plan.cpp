@@ -7,6 +7,7 @@
 #include "cli/terminal.hpp"
 #include "encoding/engine_text.hpp"
 #include "plan/book_plan.hpp"
+#include "plan/plan_file.hpp"
 #include "platform/fs.hpp"
 
 namespace filefg::cli {
@@ -78,20 +79,16 @@ int print_plan(const std::filesystem::path& source, SourceEncoding encoding, boo
     }
     out += std::string(plan.entries.empty() ? "" : "\n  ") + "]\n}\n";
   } else {
-    out = "# 书：" + escape_controls(utf8_path(source)) + "\n# 编码：" + encoding_name_utf8 +
-          "\n# 行数：" + std::to_string(s.line_count) + "\n# 标题：目录 " +
-          std::to_string(s.levels[0].count);
-    for (int l = 1; l <= 3; ++l)
-      out += "，第" + std::to_string(l) + "级 " +
-             std::to_string(s.levels[static_cast<std::size_t>(l)].count);
-    out += "\n";
+    // The plan file's own form, which --headings reads back.
+    PlanFileHeader header;
+    header.book = escape_controls(utf8_path(source));
+    header.encoding = encoding_name_utf8;
+    header.book_lines = s.line_count;
     for (const PlanEntry& e : plan.entries)
       if (e.flags & kGluedBefore)
-        out += "# 第" + std::to_string(e.line + 1) + "行：标题“" + printable(e.heading) +
-               "”写在上一段的末尾，从这一行分开\n";
-    for (const PlanEntry& e : plan.entries)
-      out +=
-          std::to_string(e.line + 1) + '\t' + level_name(e.level) + '\t' + printable(e.text) + '\n';
+        header.notes.push_back("第" + std::to_string(e.line + 1) + "行：标题“" +
+                               printable(e.heading) + "”写在上一段的末尾，从这一行分开");
+    out = plan_file_text(plan_file_rows(plan), header);
   }
   std::fputs(out.c_str(), stdout);
   if (!any_heading) {

@@ -21,8 +21,8 @@ namespace filefg {
 
 // How the pieces a run by some marks writes differ from those the run by the plan writes.
 struct PlanAgreement {
-  std::size_t pieces = 0;     // pieces the run by plan writes (the preamble aside)
-  std::size_t only_plan = 0;  // of them, pieces the marks do not start at that line and level
+  std::size_t pieces = 0;      // pieces the run by plan writes (the preamble aside)
+  std::size_t only_plan = 0;   // of them, pieces the marks do not start at that line and level
   std::size_t only_marks = 0;  // pieces the marks start where the plan starts none
   // Book lines (from 0) of the first few pieces that differ, in book order.
   std::vector<std::size_t> examples;
@@ -30,9 +30,9 @@ struct PlanAgreement {
 };
 
 struct BookStudy {
-  RunStatus status = RunStatus::done;  // source_missing, source_not_regular,
-                                       // source_unreadable or source_changed, else done
-  std::string message;                 // engine text; empty on done
+  RunStatus status = RunStatus::done;             // source_missing, source_not_regular,
+                                                  // source_unreadable or source_changed, else done
+  std::string message;                            // engine text; empty on done
   SourceEncoding encoding = SourceEncoding::gbk;  // the encoding the book was read in
   std::size_t book_lines = 0;
   std::size_t preamble_end = static_cast<std::size_t>(-1);  // the "////" line; npos: none

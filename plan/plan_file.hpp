@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,9 @@
 namespace filefg {
 
 struct PlanFileRow {
-  std::size_t line = 0;  // in the book, from 0
-  int level = 1;         // 1, 2, 3, or kContentsLevel
-  std::string text;      // the line as the plan saw it (engine text); may be empty
+  std::size_t line = 0;       // in the book, from 0
+  int level = 1;              // 1, 2, 3, or kContentsLevel
+  std::string text;           // the line as the plan saw it (engine text); may be empty
   std::size_t file_line = 0;  // where the row stands in the plan file, from 1; 0: not read
 };
 
@@ -67,8 +68,9 @@ enum class PlanFileError {
 
 struct PlanFile {
   PlanFileError error = PlanFileError::none;
-  std::size_t error_line = 0;  // the plan file's line at fault, from 1
-  std::string error_text;      // that line (engine text, cut short), or the system's reason
+  std::size_t error_line = 0;     // the plan file's line at fault, from 1
+  std::string error_text;         // that line (engine text, cut short), or the system's reason
+  std::size_t book_lines = 0;     // for past_end: the lines the book has
   std::vector<PlanFileRow> rows;  // in book order, one per line
 };
 
@@ -97,8 +99,8 @@ struct PlanCheck {
   // book was edited since the plan was made.
   std::vector<std::size_t> changed;
 };
-PlanCheck check_plan_file(const PlanFile& file, const std::filesystem::path& source,
-                          FileSystem& fs, SourceEncoding encoding = SourceEncoding::automatic);
+PlanCheck check_plan_file(const PlanFile& file, const std::filesystem::path& source, FileSystem& fs,
+                          SourceEncoding encoding = SourceEncoding::automatic);
 
 // Whether a book line still reads as a row's text: blanks and control characters aside, the
 // text (which may be cut short) begins the line.

@@ -27,18 +27,18 @@ class SilentHost : public RunHost {
   bool numbering() override { return false; }
 };
 
-// Notes the book index of the first line of every body piece; the decisions see fewer
-// lines than the book has, and `fed` maps each line they saw back to the book.
+// Notes the book index of the first line of every body piece, and its level; the decisions
+// see fewer lines than the book has, and `fed` maps each line they saw back to the book.
 class StartsStream : public PieceStream {
  public:
   explicit StartsStream(const std::vector<std::size_t>& fed) : fed_(fed) {}
   WriteResult begin(const PieceHead& head) override {
-    if (!head.preamble) starts.push_back(fed_[head.first_line]);
+    if (!head.preamble) starts.push_back({fed_[head.first_line], head.level, head.contents});
     return {};
   }
   bool add(std::string_view, bool) override { return true; }
   WriteResult end() override { return {}; }
-  std::vector<std::size_t> starts;
+  std::vector<detail::PieceStart> starts;
 
  private:
   const std::vector<std::size_t>& fed_;
@@ -48,8 +48,8 @@ class StartsStream : public PieceStream {
 
 namespace detail {
 
-std::vector<std::size_t> piece_starts(const HeadingLines& book, std::size_t preamble_end,
-                                      const Marks& marks) {
+std::vector<PieceStart> piece_heads(const HeadingLines& book, std::size_t preamble_end,
+                                    const Marks& marks) {
   // The lines the decisions see, each with its book index: the kept lines, and for each
   // run of other lines its first one or two (as blanks).
   std::vector<std::size_t> fed;
@@ -67,9 +67,20 @@ std::vector<std::size_t> piece_starts(const HeadingLines& book, std::size_t prea
   }
   stand_in(book.line_count);
 
+  // A plan names book lines; the decisions count the lines they are fed.
+  Marks fed_marks = marks;
+  if (marks.plan) {
+    auto rows = std::make_shared<PlanRows>();
+    for (const PlanRow& r : *marks.plan) {
+      const auto at = std::lower_bound(fed.begin(), fed.end(), r.line);
+      if (at != fed.end() && *at == r.line)
+        rows->push_back({static_cast<std::size_t>(at - fed.begin()), r.level});
+    }
+    fed_marks.plan = std::move(rows);
+  }
   SilentHost host;
   StartsStream out(fed);
-  StreamSplitter splitter(marks, host, out, fed.size(), fed_preamble_end);
+  StreamSplitter splitter(fed_marks, host, out, fed.size(), fed_preamble_end);
   splitter.start();
   std::size_t j = 0;
   for (std::size_t i : fed) {
@@ -78,6 +89,13 @@ std::vector<std::size_t> piece_starts(const HeadingLines& book, std::size_t prea
   }
   (void)splitter.finish();
   return std::move(out.starts);
+}
+
+std::vector<std::size_t> piece_starts(const HeadingLines& book, std::size_t preamble_end,
+                                      const Marks& marks) {
+  std::vector<std::size_t> starts;
+  for (const PieceStart& p : piece_heads(book, preamble_end, marks)) starts.push_back(p.line);
+  return starts;
 }
 
 }  // namespace detail

@@ -42,6 +42,22 @@ BookSuggestion suggest_for_book(const std::filesystem::path& source, FileSystem&
 
 namespace detail {
 
+// A piece a run writes: the book index of its first line and the level of its heading
+// (0 for the text before the first heading, kContentsRow with `contents` for a plan's
+// table of contents).
+struct PieceStart {
+  std::size_t line = 0;
+  int level = 0;
+  bool contents = false;
+  friend bool operator==(const PieceStart&, const PieceStart&) = default;
+};
+
+// The body pieces (the preamble aside) that a run with `marks` writes over the book whose
+// lines that may matter `book` holds. A plan in the marks names book lines, each of which
+// `book` must hold.
+std::vector<PieceStart> piece_heads(const HeadingLines& book, std::size_t preamble_end,
+                                    const Marks& marks);
+
 // The first line index of each body piece that a run with `marks` writes over the book
 // whose lines that may matter `book` holds: the split decisions fed those lines, with at
 // most two blank lines standing for the lines between them (the decisions only ask

@@ -115,7 +115,9 @@ TEST(PlanMode, TheSameAsOneJsonDocument) {
   EXPECT_TRUE(o.out.ends_with("\n  ]\n}\n")) << o.out;
 }
 
-TEST(PlanMode, ControlCharactersOfTheBookAreEscaped) {
+// Control characters become blanks: the row stays one line that --headings reads back,
+// and nothing reaches the terminal that it would obey.
+TEST(PlanMode, ControlCharactersOfTheBookBecomeBlanks) {
   std::string bytes;
   for (int n = 1; n <= 3; ++n)
     bytes += G("第" +
@@ -130,7 +132,7 @@ TEST(PlanMode, ControlCharactersOfTheBookAreEscaped) {
   Book b(bytes);
   const test::Cli o = b.run({"--plan"});
   ASSERT_EQ(o.code, 0) << o.err;
-  EXPECT_NE(o.out.find("1\t1\t第一章 \\x1B[2J开端\\x09x\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("1\t1\t第一章  [2J开端 x\n"), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
 }
 
@@ -164,7 +166,8 @@ TEST(PlanMode, OptionsItTakesAndRefuses) {
   const Refused refused[] = {
       {{"--plan", "--mark1", "第%回"}, "--plan 自己找章节标题"},
       {{"--plan", "--suggest"}, "只能用其中一个"},
-      {{"--list", "--plan"}, "只能用其中一个"},
+      {{"--list", "--plan"}, "--list 不能与 --suggest 或 --plan 同用"},
+      {{"--plan", "--headings", "a.plan"}, "只能用其中一个"},
       {{"--plan", "--source-encoding", "latin9"}, "未知的源文件编码"},
   };
   for (const Refused& r : refused) {

@@ -1,0 +1,129 @@
+// --auto and --headings: the plan found or read, checked, and handed to the run.
+#include "cli/by_plan.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "cli/find_marks.hpp"
+#include "cli/terminal.hpp"
+#include "encoding/engine_text.hpp"
+#include "plan/book_study.hpp"
+#include "plan/plan_file.hpp"
+#include "platform/fs.hpp"
+#include "text/literals.hpp"
+
+namespace filefg::cli {
+
+namespace {
+
+constexpr std::size_t kChangedShown = 10;  // rows named one by one before a count
+
+void print_book_error(std::string_view engine, const std::filesystem::path& source) {
+  if (engine == lit::kMsgSourceMissing)
+    std::fprintf(stderr, "filefg: %s: %s\n", printable(engine).c_str(),
+                 escape_controls(utf8_path(source)).c_str());
+  else
+    std::fprintf(stderr, "filefg: %s\n", printable(engine).c_str());
+}
+
+// "第 12 行、第 40 行" for book lines counted from 0.
+std::string lines_named(const std::vector<std::size_t>& lines) {
+  std::string out;
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    out += (k ? "、第 " : "第 ") + std::to_string(lines[k] + 1) + " 行";
+  return out;
+}
+
+}  // namespace
+
+bool choose_plan(RunInputs& in) {
+  const BookStudy s = study_book(in.source, native_fs(), in.source_encoding);
+  if (s.status != RunStatus::done) {
+    print_book_error(s.message, in.source);
+    return false;
+  }
+  const PlanSummary& sum = s.plan.summary;
+  bool any = false;
+  for (int l = 1; l <= 3; ++l) any = any || sum.levels[static_cast<std::size_t>(l)].count > 0;
+  if (!any && s.proposals.empty()) {
+    std::fprintf(stderr, "filefg: 没有找到章节标题，什么也没有写\n");
+    return false;
+  }
+  if (!any) {
+    // Marks can still cut what the plan left whole.
+    const Suggestion& m = s.proposals[0];
+    in.mark1 = m.mark1;
+    in.mark2 = m.mark2;
+    in.mark3 = m.mark3;
+    in.match_case = m.match_case;
+    std::fprintf(stderr, "filefg: 使用 %s\n",
+                 escape_controls(marks_as_options(shown_utf8(m.mark1), shown_utf8(m.mark2),
+                                                  shown_utf8(m.mark3), m.match_case))
+                     .c_str());
+    return true;
+  }
+  in.plan = plan_rows(s.plan);
+  std::string counts = "目录 " + std::to_string(sum.levels[0].count);
+  for (int l = 1; l <= 3; ++l)
+    counts += "，第" + std::to_string(l) + "级 " +
+              std::to_string(sum.levels[static_cast<std::size_t>(l)].count);
+  std::fprintf(stderr, "filefg: 按章节方案分割（%s；filefg --plan 列出全部标题）\n", counts.c_str());
+  if (s.proposals.empty()) {
+    std::fprintf(stderr, "filefg: 没有特征标志能切出这些标题\n");
+    return true;
+  }
+  const Suggestion& m = s.proposals[0];
+  std::fprintf(stderr, "filefg: 最接近的特征标志：%s\n",
+               escape_controls(marks_as_options(shown_utf8(m.mark1), shown_utf8(m.mark2),
+                                                shown_utf8(m.mark3), m.match_case))
+                   .c_str());
+  const PlanAgreement& a = s.agreement;
+  if (!a.same())
+    std::fprintf(stderr,
+                 "filefg: 用这些特征标志会切得不同：方案的 %zu 个文件中 %zu 个不会单独成文件，"
+                 "另会多切出 %zu 个（如%s）\n",
+                 a.pieces, a.only_plan, a.only_marks, lines_named(a.examples).c_str());
+  return true;
+}
+
+bool load_headings(RunInputs& in, const std::filesystem::path& plan_file) {
+  const std::string shown = escape_controls(utf8_path(plan_file));
+  PlanFile file = read_plan_file(plan_file, native_fs());
+  if (file.error == PlanFileError::none) {
+    const PlanCheck check = check_plan_file(file, in.source, native_fs(), in.source_encoding);
+    if (check.status != RunStatus::done) {
+      print_book_error(check.message, in.source);
+      return false;
+    }
+    if (check.past_end < file.rows.size()) {
+      const PlanFileRow& r = file.rows[check.past_end];
+      file.error = PlanFileError::past_end;
+      file.error_line = r.file_line;
+      file.book_lines = check.book_lines;
+      file.error_text = std::to_string(r.line + 1) + "\t" +
+                        (r.level == kContentsLevel ? std::string("C") : std::to_string(r.level));
+      if (!r.text.empty()) file.error_text += "\t" + r.text;
+    } else {
+      for (std::size_t k = 0; k < check.changed.size() && k < kChangedShown; ++k) {
+        const PlanFileRow& r = file.rows[check.changed[k]];
+        std::fprintf(stderr,
+                     "filefg: 警告：%s 第 %zu 行：书的第 %zu 行已不是“%s”（书改过了？），"
+                     "仍按方案在这一行分开\n",
+                     shown.c_str(), r.file_line, r.line + 1, printable(r.text).c_str());
+      }
+      if (check.changed.size() > kChangedShown)
+        std::fprintf(stderr, "filefg: 警告：另有 %zu 行方案与书不符\n",
+                     check.changed.size() - kChangedShown);
+    }
+  }
+  if (file.error != PlanFileError::none) {
+    std::string m = printable(plan_file_message(file));
+    if (const std::size_t nl = m.find('\n'); nl != std::string::npos) m.replace(nl, 1, "：");
+    std::fprintf(stderr, "filefg: %s: %s，什么也没有写\n", shown.c_str(), m.c_str());
+    return false;
+  }
+  in.plan = plan_rows(file.rows);
+  return true;
+}
+
+}  // namespace filefg::cli
