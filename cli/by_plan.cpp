@@ -67,7 +67,8 @@ bool choose_plan(RunInputs& in) {
   for (int l = 1; l <= 3; ++l)
     counts += "，第" + std::to_string(l) + "级 " +
               std::to_string(sum.levels[static_cast<std::size_t>(l)].count);
-  std::fprintf(stderr, "filefg: 按章节方案分割（%s；filefg --plan 列出全部标题）\n", counts.c_str());
+  std::fprintf(stderr, "filefg: 按章节方案分割（%s；filefg --plan 列出全部标题）\n",
+               counts.c_str());
   if (s.proposals.empty()) {
     std::fprintf(stderr, "filefg: 没有特征标志能切出这些标题\n");
     return true;
@@ -100,9 +101,9 @@ bool load_headings(RunInputs& in, const std::filesystem::path& plan_file) {
       file.error = PlanFileError::past_end;
       file.error_line = r.file_line;
       file.book_lines = check.book_lines;
-      file.error_text = std::to_string(r.line + 1) + "\t" +
+      file.error_text = std::to_string(r.line + 1) + " " +
                         (r.level == kContentsLevel ? std::string("C") : std::to_string(r.level));
-      if (!r.text.empty()) file.error_text += "\t" + r.text;
+      if (!r.text.empty()) file.error_text += " " + r.text;
     } else {
       for (std::size_t k = 0; k < check.changed.size() && k < kChangedShown; ++k) {
         const PlanFileRow& r = file.rows[check.changed[k]];
@@ -117,8 +118,11 @@ bool load_headings(RunInputs& in, const std::filesystem::path& plan_file) {
     }
   }
   if (file.error != PlanFileError::none) {
-    std::string m = printable(plan_file_message(file));
-    if (const std::size_t nl = m.find('\n'); nl != std::string::npos) m.replace(nl, 1, "：");
+    // A message of two lines (the file, then the system's reason) on one.
+    std::string engine = plan_file_message(file);
+    if (const std::size_t nl = engine.find('\n'); nl != std::string::npos)
+      engine.replace(nl, 1, "\xA3\xBA");  // ：
+    const std::string m = printable(engine);
     std::fprintf(stderr, "filefg: %s: %s，什么也没有写\n", shown.c_str(), m.c_str());
     return false;
   }

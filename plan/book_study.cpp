@@ -96,8 +96,8 @@ std::shared_ptr<const PlanRows> plan_rows(const HeadingPlan& plan) {
   return rows;
 }
 
-BookStudy study_book(const std::filesystem::path& source, FileSystem& fs,
-                     SourceEncoding encoding, const SuggestOptions& options) {
+BookStudy study_book(const std::filesystem::path& source, FileSystem& fs, SourceEncoding encoding,
+                     const SuggestOptions& options) {
   BookStudy study;
   OpenedBook book = loadsource(source, fs, encoding);
   std::optional<StudyReceiver> receiver;
@@ -127,11 +127,11 @@ BookStudy study_book(const std::filesystem::path& source, FileSystem& fs,
   std::size_t nearest = 0;
   for (std::size_t k = 0; k < study.proposals.size(); ++k) {
     const Suggestion& s = study.proposals[k];
-    PlanAgreement a = compare(
-        planned,
-        detail::piece_heads(both, study.preamble_end, Marks{s.mark1, s.mark2, s.mark3, s.match_case}));
-    if (k == 0 || a.only_plan + a.only_marks <
-                      study.agreement.only_plan + study.agreement.only_marks) {
+    PlanAgreement a =
+        compare(planned, detail::piece_heads(both, study.preamble_end,
+                                             Marks{s.mark1, s.mark2, s.mark3, s.match_case}));
+    if (k == 0 ||
+        a.only_plan + a.only_marks < study.agreement.only_plan + study.agreement.only_marks) {
       nearest = k;
       study.agreement = std::move(a);
     }

@@ -27,8 +27,7 @@ constexpr std::size_t kQuoted = 80;
 // characters, the marks that only steer the direction of text, and a byte-order mark.
 bool ignorable(char32_t c) noexcept {
   return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x3000 || c == 0xFEFF || c == 0x061C ||
-         c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
+         c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // The next character of engine text at or after p that is not ignorable; 0 at the end.
@@ -61,10 +60,15 @@ std::string file_text(std::string_view bytes) {
   return std::string(bytes);
 }
 
-// A line quoted in a message: cut at a character's end.
+// A line quoted in a message: its tabs as blanks, cut at a character's end.
 std::string quoted(std::string_view line) {
   line = trim(line);
-  if (line.size() <= kQuoted) return std::string(line);
+  if (line.size() <= kQuoted) {
+    std::string out(line);
+    for (char& c : out)
+      if (c == '\t') c = ' ';
+    return out;
+  }
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   const auto* e = p + line.size();
   const auto* at = p;
@@ -74,7 +78,7 @@ std::string quoted(std::string_view line) {
     if (static_cast<std::size_t>(at + n - p) > kQuoted) break;
     at += n;
   }
-  return std::string(line.substr(0, static_cast<std::size_t>(at - p))) + "…";
+  return quoted(line.substr(0, static_cast<std::size_t>(at - p))) + utf8_to_engine("…");
 }
 
 // Full-width digits and letters, as a Chinese input method may type them, read as ASCII.
@@ -113,16 +117,18 @@ std::string plan_file_text(const std::vector<PlanFileRow>& rows, const PlanFileH
   std::size_t counts[4] = {};
   for (const PlanFileRow& r : rows)
     if (r.level >= 0 && r.level <= 3) ++counts[r.level];
-  std::string out = "# 书：" + header.book + "\n# 编码：" + header.encoding +
-                    "\n# 行数：" + std::to_string(header.book_lines) + "\n# 标题：目录 " +
+  std::string out = "# 书：" + header.book + "\n# 编码：" + header.encoding + "\n# 行数：" +
+                    std::to_string(header.book_lines) + "\n# 标题：目录 " +
                     std::to_string(counts[0]);
-  for (int l = 1; l <= 3; ++l) out += "，第" + std::to_string(l) + "级 " + std::to_string(counts[l]);
+  for (int l = 1; l <= 3; ++l)
+    out += "，第" + std::to_string(l) + "级 " + std::to_string(counts[l]);
   out += "\n";
   for (const std::string& note : header.notes) out += "# " + note + "\n";
-  std::string text;
+  std::string text, shown;
   for (const PlanFileRow& r : rows) {
-    out += std::to_string(r.line + 1) + '\t' + level_name(r.level) + '\t';
+    out += std::to_string(r.line + 1) + '\t' + level_name(r.level);
     text.clear();
+    shown.clear();
     engine_to_utf8(r.text, text);
     // Every row one line, and nothing in it that turns the row around in an editor.
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -131,12 +137,13 @@ std::string plan_file_text(const std::vector<PlanFileRow>& rows, const PlanFileH
       char32_t c = 0;
       const std::size_t n = decode_utf8(p, e, c);
       if (ignorable(c) && c != 0x3000 && c != 0xA0)
-        out += ' ';
+        shown += ' ';
       else
-        out.append(reinterpret_cast<const char*>(p), n);
+        shown.append(reinterpret_cast<const char*>(p), n);
       p += n;
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    if (!shown.empty()) out += '\t' + shown;
     out += '\n';
   }
   return out;
@@ -152,17 +159,21 @@ PlanFile parse_plan_file(std::string_view bytes) {
     return f;
   };
   const std::string text = file_text(bytes);
-  std::size_t number = 0;
+  // A file that holds control bytes is no text at all: told before any of its lines.
+  std::size_t number = 1;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n') ++number;
+    if (u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v')
+      return fail(PlanFileError::binary, number, {});
+  }
+  number = 0;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line(text.data() + at, end - at);
     at = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    for (char c : line) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 && c != '\t' && c != '\f' && c != '\v') return fail(PlanFileError::binary, number, {});
-    }
     const std::string row = ascii_forms(line);
     std::string_view r = trim(row);
     if (r.empty() || r.front() == '#') continue;
@@ -211,8 +222,8 @@ PlanFile parse_plan_file(std::string_view bytes) {
     if (!kept.empty() && kept.back().line == row.line) {
       if (kept.back().level == row.level) continue;
       const PlanFileRow later = kept.back().file_line > row.file_line ? kept.back() : row;
-      std::string shown = std::to_string(later.line + 1) + "\t" + level_name(later.level);
-      if (!later.text.empty()) shown += "\t" + later.text;
+      std::string shown = std::to_string(later.line + 1) + " " + level_name(later.level);
+      if (!later.text.empty()) shown += " " + later.text;
       return fail(PlanFileError::repeated, later.file_line, shown);
     }
     kept.push_back(std::move(row));
@@ -284,8 +295,8 @@ bool line_matches_row(std::string_view line, std::string_view text) noexcept {
   }
 }
 
-PlanCheck check_plan_file(const PlanFile& file, const std::filesystem::path& source,
-                          FileSystem& fs, SourceEncoding encoding) {
+PlanCheck check_plan_file(const PlanFile& file, const std::filesystem::path& source, FileSystem& fs,
+                          SourceEncoding encoding) {
   PlanCheck check;
   OpenedBook book = loadsource(source, fs, encoding);
   // Counts the lines and holds each row's line against its text as the book goes by.
