@@ -162,7 +162,7 @@ TRAD_MARK3='第%部分//第%節//'
 # Shows a figure with three decimals, "-" for none.
 fig() { if [[ -n ${1:-} ]]; then calc %.3f "$1"; else printf -- -; fi; }
 
-declare -A SIZE LONGEST T_FF T_FL T_ST T_CS T_SG T_LS T_PL T_U8 T_TW RSS F_FF F_FL F_CS FF_OK
+declare -A SIZE LONGEST T_FF T_FL T_ST T_CS T_SG T_LS T_PL T_U8 T_TW T_HD F_HD RSS F_FF F_FL F_CS FF_OK
 for name in "${BOOKS[@]}"; do
   dir=$BENCH_DIR/$name
   book=$dir/book.txt
@@ -210,6 +210,9 @@ for name in "${BOOKS[@]}"; do
   ls_cmd="'$FILEFG' --list $ff_opt'$book' 2>/dev/null"
   # The heading plan; exit status 1 is its answer for a book without a heading too.
   pl_cmd="'$FILEFG' --plan '$book' >/dev/null 2>&1; test \$? -le 1"
+  # The run by the plan --plan printed (the plan file made once, before the rounds), on the
+  # books whose marks find every heading the plan does: the same run by plan and by marks.
+  hd_cmd="'$FILEFG' -q --headings '$dir/plan.txt' '$book'"
   # The same split written in UTF-8, on gbk-100 only.
   u8_cmd="'$FILEFG' -q --encoding utf-8 '$book'"
   fl_cmd="'$FLOOR' $floor_opt'$book' '$dir/floor'"
@@ -247,6 +250,13 @@ for name in "${BOOKS[@]}"; do
   if [[ ${FF_OK[$name]} == 1 ]]; then
     mine=(filefg "$ff_cmd")
     [[ $name == gbk-100 ]] && mine+=(utf8out "$u8_cmd")
+    if [[ $name == gbk-100 || $name == tiny-200k ]]; then
+      "$FILEFG" --plan "$book" >"$dir/plan.txt" 2>/dev/null || true
+      eval "$clean"
+      eval "$hd_cmd" >/dev/null 2>&1 && F_HD[$name]=$(count_files "$dir")
+      eval "$clean"
+      mine+=(headings "$hd_cmd")
+    fi
     [[ -n $twin ]] && mine+=(twin "$tw_cmd")
     measure "$name" "$clean" "${mine[@]}" "${others[@]}" suggest "$sg_cmd" list "$ls_cmd" \
       plan "$pl_cmd"
@@ -256,6 +266,7 @@ for name in "${BOOKS[@]}"; do
     T_SG[$name]=${MEDIAN[suggest]}
     T_LS[$name]=${MEDIAN[list]}
     T_PL[$name]=${MEDIAN[plan]}
+    T_HD[$name]=${MEDIAN[headings]:-}
   else
     say "   filefg failed (exit status not 0): see $RES/$name-filefg.out"
     ((has_floor)) && measure "$name" "$clean" "${others[@]}"
@@ -356,6 +367,12 @@ fi
       "$(calc %.4f "${T_LS[$name]} / ${T_FF[$name]}")" "${T_PL[$name]}" \
       "$(calc %.4f "${T_PL[$name]} / ${T_FF[$name]}")"
   done
+  for name in "${BOOKS[@]}"; do
+    [[ -n ${T_HD[$name]:-} && -n ${T_FF[$name]:-} ]] || continue
+    printf '%-12s by plan (--headings) %7.3f s, %s files; by marks %7.3f s, %s files (%.2f x)\n' \
+      "$name" "${T_HD[$name]}" "${F_HD[$name]:--}" "${T_FF[$name]}" "${F_FF[$name]}" \
+      "$(calc %.4f "${T_HD[$name]} / ${T_FF[$name]}")"
+  done
   if [[ -n ${T_U8[gbk-100]:-} && -n ${T_FF[gbk-100]:-} ]]; then
     printf '\ngbk-100 written in UTF-8 (--encoding utf-8): %.3f s (%.2f x the GBK output)\n' \
       "${T_U8[gbk-100]}" "$(calc %.4f "${T_U8[gbk-100]} / ${T_FF[gbk-100]}")"
@@ -423,6 +440,14 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
         "$(calc %.3f "${T_FF[$book]}") s vs $(calc %.3f "1.6 * ${T_TW[$book]}") s ($(calc %.2f "${T_FF[$book]} / ${T_TW[$book]}") x $twin's)"
     else
       verdict "$text" "" "not run"
+    fi
+  done
+  # "No slower": within the rounds' noise, 5 %.
+  for name in gbk-100 tiny-200k; do
+    if [[ -n ${T_HD[$name]:-} && -n ${T_FF[$name]:-} ]]; then
+      verdict "$name: the run by plan <= 1.05 x the run by marks" \
+        "${T_HD[$name]} <= 1.05 * ${T_FF[$name]}" \
+        "$(calc %.3f "${T_HD[$name]}") s vs $(calc %.3f "1.05 * ${T_FF[$name]}") s"
     fi
   done
   if [[ -n ${T_U8[gbk-100]:-} ]]; then
