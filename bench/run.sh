@@ -212,7 +212,7 @@ for name in "${BOOKS[@]}"; do
   pl_cmd="'$FILEFG' --plan '$book' >/dev/null 2>&1; test \$? -le 1"
   # The run by the plan --plan printed (the plan file made once, before the rounds), on the
   # books whose marks find every heading the plan does: the same run by plan and by marks.
-  hd_cmd="'$FILEFG' -q --headings '$dir/plan.txt' '$book'"
+  hd_cmd="'$FILEFG' -q --headings '$BENCH_DIR/$name.plan' '$book'"
   # The same split written in UTF-8, on gbk-100 only.
   u8_cmd="'$FILEFG' -q --encoding utf-8 '$book'"
   fl_cmd="'$FLOOR' $floor_opt'$book' '$dir/floor'"
@@ -251,7 +251,7 @@ for name in "${BOOKS[@]}"; do
     mine=(filefg "$ff_cmd")
     [[ $name == gbk-100 ]] && mine+=(utf8out "$u8_cmd")
     if [[ $name == gbk-100 || $name == tiny-200k ]]; then
-      "$FILEFG" --plan "$book" >"$dir/plan.txt" 2>/dev/null || true
+      "$FILEFG" --plan "$book" >"$BENCH_DIR/$name.plan" 2>/dev/null || true
       eval "$clean"
       eval "$hd_cmd" >/dev/null 2>&1 && F_HD[$name]=$(count_files "$dir")
       eval "$clean"
