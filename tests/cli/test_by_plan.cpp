@@ -115,7 +115,8 @@ TEST(AutoAndHeadings, CorpusBooks) {
       EXPECT_TRUE(tree.contains(book.contents));
     }
     if (!book.twice_allowed) {
-      for (const auto& [path, bytes] : tree) EXPECT_EQ(path.find(" (2)"), std::string::npos) << path;
+      for (const auto& [path, bytes] : tree)
+        EXPECT_EQ(path.find(" (2)"), std::string::npos) << path;
     }
   }
 }
@@ -125,8 +126,7 @@ TEST(AutoAndHeadings, ThreeLevelsOfABookInVolumes) {
   const char* dir = std::getenv("FILEFG_CORPUS");
   if (!dir || !std::filesystem::exists(std::filesystem::path(dir) / "gutenberg-les-miserables.txt"))
     GTEST_SKIP() << "no corpus folder";
-  Book b("les.txt",
-         test::read_bytes(std::filesystem::path(dir) / "gutenberg-les-miserables.txt"));
+  Book b("les.txt", test::read_bytes(std::filesystem::path(dir) / "gutenberg-les-miserables.txt"));
   ASSERT_EQ(b.run({"-q", "--auto"}).code, 0);
   std::size_t deep = 0;
   for (const auto& [path, bytes] : b.tree())
@@ -153,13 +153,15 @@ TEST(Auto, NamesTheNearestMarksAndWhereTheyCutOtherwise) {
   Book b("青禾.txt", small_book());
   const test::Cli o = b.run({"--auto"});
   ASSERT_EQ(o.code, 0) << o.err;
-  EXPECT_NE(o.err.find("filefg: 按章节方案分割（目录 0，第1级 4，第2级 0，第3级 0"), std::string::npos)
+  EXPECT_NE(o.err.find("filefg: 按章节方案分割（目录 0，第1级 4，第2级 0，第3级 0"),
+            std::string::npos)
       << o.err;
   EXPECT_NE(o.err.find("filefg: 最接近的特征标志：--mark1 '第%回' --mark2 '' --mark3 ''\n"),
             std::string::npos)
       << o.err;
   // 楔子 is a piece of the plan that no mark cuts.
-  EXPECT_NE(o.err.find("用这些特征标志会切得不同：方案的 5 个文件中 1 个不会单独成文件，另会多切出 0 个（如第 3 行）"),
+  EXPECT_NE(o.err.find("用这些特征标志会切得不同：方案的 5 个文件中 1 个不会单独成文件，另会多切出 "
+                       "0 个（如第 3 行）"),
             std::string::npos)
       << o.err;
   EXPECT_TRUE(b.tree().contains("楔子.txt"));
@@ -173,8 +175,10 @@ TEST(Headings, BadPlanFilesTouchNothing) {
     std::string plan;
     const char* says;  // a part of stderr
   } cases[] = {
-      {"a line past the end", "6\t1\t第一回 开端\n99\t1\n", "方案.txt: 方案文件第 2 行的行号超出了书的末尾（书共 14 行）：99 1，什么也没有写"},
-      {"a bad level", "6\t1\n9\t5\n", "方案.txt: 方案文件第 2 行的级别不是 1、2、3 或 C：9 5，什么也没有写"},
+      {"a line past the end", "6\t1\t第一回 开端\n99\t1\n",
+       "方案.txt: 方案文件第 2 行的行号超出了书的末尾（书共 14 行）：99 1，什么也没有写"},
+      {"a bad level", "6\t1\n9\t5\n",
+       "方案.txt: 方案文件第 2 行的级别不是 1、2、3 或 C：9 5，什么也没有写"},
       {"an empty file", "", "方案文件中没有一行标题"},
       {"a binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "这不是方案文件"},
       {"a row of prose", "6\t1\n这不是一行方案\n", "方案文件第 2 行不是“行号<Tab>级别<Tab>标题”"},
@@ -211,8 +215,9 @@ TEST(Headings, APlanOfAnEditedBookWarnsAndSplitsAllTheSame) {
   test::write_bytes(b.source, edited);
   const test::Cli o = b.run({"-q", "--headings", b.plan.string()});
   ASSERT_EQ(o.code, 0) << o.err;
-  EXPECT_NE(o.err.find("第 7 行：书的第 9 行已不是“第二回 入山”（书改过了？），仍按方案在这一行分开"),
-            std::string::npos)
+  EXPECT_NE(
+      o.err.find("第 7 行：书的第 9 行已不是“第二回 入山”（书改过了？），仍按方案在这一行分开"),
+      std::string::npos)
       << o.err;
   EXPECT_TRUE(b.tree().contains("第002回 下山.txt"));
 }
@@ -225,10 +230,16 @@ TEST(Headings, AHandEditedPlan) {
   ASSERT_EQ(o.code, 0) << o.err;
   const Tree want = {
       {"《青禾》.txt", G("《青禾》\r\n\r\n")},
-      {"楔子.txt", G("楔子\r\n　　话说天下大势，分久必合，合久必分，周末七国分争，并入于秦。\r\n　　楚汉分争，又并入于汉。\r\n")},
-      {"楔子/第001回 开端.txt", G("第一回 开端\r\n　　众人听了这一番话，都低下头来不言语。\r\n　　半晌才有人叹了一口气。\r\n")},
-      {"第002回 入山.txt", G("第二回 入山\r\n　　次日天还没有亮，他便收拾了行李。\r\n　　一路上并没有遇见什么人。\r\n")},
-      {"第002回 入山/第003回 遇雨.txt", G("第三回 遇雨\r\n　　这一日风和日丽，街上行人来来往往。\r\n　　直到天黑才散了。\r\n")},
+      {"楔子.txt", G("楔子\r\n　　话说天下大势，分久必合，合久必分，周末七国分争，并入于秦。\r\n　"
+                     "　楚汉分争，又并入于汉。\r\n")},
+      {"楔子/第001回 开端.txt",
+       G("第一回 "
+         "开端\r\n　　众人听了这一番话，都低下头来不言语。\r\n　　半晌才有人叹了一口气。\r\n")},
+      {"第002回 入山.txt",
+       G("第二回 "
+         "入山\r\n　　次日天还没有亮，他便收拾了行李。\r\n　　一路上并没有遇见什么人。\r\n")},
+      {"第002回 入山/第003回 遇雨.txt",
+       G("第三回 遇雨\r\n　　这一日风和日丽，街上行人来来往往。\r\n　　直到天黑才散了。\r\n")},
   };
   EXPECT_EQ(b.tree(), want);
 }

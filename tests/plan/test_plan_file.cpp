@@ -74,9 +74,13 @@ const GoodCase kGood[] = {
     {"full-width digits and level, a full-width blank between",
      "１２\t２\t第一节\n３４　Ｃ　目录\n",
      {{12, 2, "第一节"}, {34, kContentsLevel, "目录"}}},
-    {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "5\t1\t序\n", {{5, 1, "序"}}},
+    {"UTF-8 with a byte-order mark",
+     "\xEF\xBB\xBF"
+     "5\t1\t序\n",
+     {{5, 1, "序"}}},
     {"UTF-16 with its mark, as Notepad saves it", utf16le("9\t2\r\n"), {{9, 2, ""}}},
-    {"GBK, as an editor in a Chinese Windows saves it", G("5\t1\t楔子\n6\t1\t第一回\n"),
+    {"GBK, as an editor in a Chinese Windows saves it",
+     G("5\t1\t楔子\n6\t1\t第一回\n"),
      {{5, 1, "楔子"}, {6, 1, "第一回"}}},
 };
 
@@ -109,7 +113,10 @@ TEST_P(BadFiles, AreRefusedWithTheLineAtFault) {
 const BadCase kBad[] = {
     {"no byte at all", "", PlanFileError::empty, 0, "没有一行标题"},
     {"only comments and blanks", "# 书：b.txt\n\n   \n", PlanFileError::empty, 0, "没有一行标题"},
-    {"a zero byte: a binary file", std::string("3\t1\n\x7F" "ELF\0\0\x01", 11),
+    {"a zero byte: a binary file",
+     std::string("3\t1\n\x7F"
+                 "ELF\0\0\x01",
+                 11),
      PlanFileError::binary, 2, "不是方案文件"},
     {"an escape byte", "3\t1\t\x1B[2J\n", PlanFileError::binary, 1, "不是方案文件"},
     {"UTF-16 without its mark", std::string("3\0\t\0001\0", 6), PlanFileError::binary, 1,
@@ -142,8 +149,9 @@ TEST(PlanFileText, WrittenRowsReadBackAsTheyWere) {
   header.book_lines = 40;
   header.notes = {"一行说明"};
   const std::string text = plan_file_text(rows, header);
-  EXPECT_TRUE(text.starts_with("# 书：书.txt\n# 编码：GBK\n# 行数：40\n"
-                               "# 标题：目录 1，第1级 1，第2级 1，第3级 1\n# 一行说明\n"))
+  EXPECT_TRUE(
+      text.starts_with("# 书：书.txt\n# 编码：GBK\n# 行数：40\n"
+                       "# 标题：目录 1，第1级 1，第2级 1，第3级 1\n# 一行说明\n"))
       << text;
   // Controls become blanks: each row one line, nothing a terminal would obey.
   EXPECT_NE(text.find("8\t1\t　　第一回 宴桃园 [2J豪杰三结义\n"), std::string::npos) << text;
@@ -167,8 +175,8 @@ TEST(PlanFileText, LineMatchesRow) {
     bool same;
   } cases[] = {
       {"第一回 开端", "第一回 开端", true},
-      {"　　第一回　开端  ", "第一回 开端", true},  // blanks of any kind aside
-      {"第一回\t\x1b[2J开端", "第一回  [2J开端", true},  // controls written as blanks
+      {"　　第一回　开端  ", "第一回 开端", true},         // blanks of any kind aside
+      {"第一回\t\x1b[2J开端", "第一回  [2J开端", true},    // controls written as blanks
       {"第一回 开端，一段很长的话", "第一回 开端", true},  // a text cut short
       {"第一回 开端", "第一回 开端，一段很长的话", false},
       {"第二回 入山", "第一回 开端", false},
