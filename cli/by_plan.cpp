@@ -2,6 +2,7 @@
 #include "cli/by_plan.hpp"
 
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include "cli/find_marks.hpp"
@@ -87,13 +88,42 @@ bool choose_plan(RunInputs& in) {
   return true;
 }
 
-bool load_headings(RunInputs& in, const std::filesystem::path& plan_file) {
-  const std::string shown = escape_controls(utf8_path(plan_file));
-  PlanFile file = read_plan_file(plan_file, native_fs());
-  if (file.error == PlanFileError::none) {
-    const PlanCheck check = check_plan_file(file, in.source, native_fs(), in.source_encoding);
+struct HeadingsFile::State {
+  std::string shown;  // the plan file's path, for messages
+  PlanFile file;
+  std::filesystem::path source;
+  std::future<PlanCheck> check;
+};
+
+HeadingsFile::HeadingsFile() = default;
+
+HeadingsFile::~HeadingsFile() {
+  if (state_ && state_->check.valid()) state_->check.wait();
+}
+
+bool HeadingsFile::read(const std::filesystem::path& plan_file, RunInputs& in) {
+  state_ = std::make_unique<State>();
+  state_->shown = escape_controls(utf8_path(plan_file));
+  state_->file = read_plan_file(plan_file, native_fs());
+  if (state_->file.error != PlanFileError::none) return held();
+  in.plan = plan_rows(state_->file.rows);
+  return true;
+}
+
+void HeadingsFile::start_check(const RunInputs& in) {
+  state_->source = in.source;
+  state_->check = std::async(std::launch::async, [&file = state_->file, source = in.source,
+                                                  encoding = in.source_encoding] {
+    return check_plan_file(file, source, native_fs(), encoding);
+  });
+}
+
+bool HeadingsFile::held() {
+  PlanFile& file = state_->file;
+  if (file.error == PlanFileError::none && state_->check.valid()) {
+    const PlanCheck check = state_->check.get();
     if (check.status != RunStatus::done) {
-      print_book_error(check.message, in.source);
+      print_book_error(check.message, state_->source);
       return false;
     }
     if (check.past_end < file.rows.size()) {
@@ -110,7 +140,7 @@ bool load_headings(RunInputs& in, const std::filesystem::path& plan_file) {
         std::fprintf(stderr,
                      "filefg: 警告：%s 第 %zu 行：书的第 %zu 行已不是“%s”（书改过了？），"
                      "仍按方案在这一行分开\n",
-                     shown.c_str(), r.file_line, r.line + 1, printable(r.text).c_str());
+                     state_->shown.c_str(), r.file_line, r.line + 1, printable(r.text).c_str());
       }
       if (check.changed.size() > kChangedShown)
         std::fprintf(stderr, "filefg: 警告：另有 %zu 行方案与书不符\n",
@@ -123,10 +153,9 @@ bool load_headings(RunInputs& in, const std::filesystem::path& plan_file) {
     if (const std::size_t nl = engine.find('\n'); nl != std::string::npos)
       engine.replace(nl, 1, "\xA3\xBA");  // ：
     const std::string m = printable(engine);
-    std::fprintf(stderr, "filefg: %s: %s，什么也没有写\n", shown.c_str(), m.c_str());
+    std::fprintf(stderr, "filefg: %s: %s，什么也没有写\n", state_->shown.c_str(), m.c_str());
     return false;
   }
-  in.plan = plan_rows(file.rows);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include "split/run.hpp"
 
@@ -15,10 +16,29 @@ namespace filefg::cli {
 // heading.
 bool choose_plan(RunInputs& in);
 
-// --headings: reads the plan file, holds it against the book and sets in.plan. A row past
-// the book's end, a bad level or a file that is no plan is an error (false, after a
-// message), before anything is written; a row whose line no longer reads as the file says
-// is a warning naming it.
-bool load_headings(RunInputs& in, const std::filesystem::path& plan_file);
+// --headings: the plan file read, then held against the book. Reading the file gives the
+// run its rows (in.plan); holding them reads the book once more, on a thread of its own
+// beside the run, and the run keeps its new output only once they hold. A row past the
+// book's end, a bad level or a file that is no plan is an error (a message, and nothing the
+// user has is touched); a row whose line no longer reads as the file says is a warning
+// naming it.
+class HeadingsFile {
+ public:
+  HeadingsFile();
+  HeadingsFile(const HeadingsFile&) = delete;
+  HeadingsFile& operator=(const HeadingsFile&) = delete;
+  ~HeadingsFile();  // waits for a check still under way
+
+  // Reads FILE and sets in.plan; false (after a message) when it is no plan file.
+  bool read(const std::filesystem::path& plan_file, RunInputs& in);
+  // Starts holding the rows against in.source (after read).
+  void start_check(const RunInputs& in);
+  // Waits for the check; prints its warnings, or its error (false).
+  bool held();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace filefg::cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -158,12 +159,18 @@ class CliHost : public filefg::RunHost {
           filefg::cli::escape_controls("无法打开文件夹：" + filefg::utf8_path(folder)).c_str());
   }
   bool cancel_requested() override { return g_stop != 0; }
+  bool keep_new_output() override {
+    bar_.finish();
+    return !keep_ || keep_();
+  }
+  void keep_new_output_if(std::function<bool()> keep) { keep_ = std::move(keep); }
   void finish() { bar_.finish(); }
 
  private:
   std::filesystem::path source_;
   bool numbering_, open_, progress_;
   filefg::cli::ProgressBar bar_;
+  std::function<bool()> keep_;
 };
 
 int usage_error(const std::string& what) {
@@ -326,21 +333,32 @@ int main(int argc, char** argv) {
     return filefg::cli::print_suggestion(in.source, in.source_encoding, json);
   if (mode == Mode::plan) return filefg::cli::print_plan(in.source, in.source_encoding, json);
   if (mode == Mode::automatic && !filefg::cli::choose_plan(in)) return 1;
-  if (mode == Mode::headings &&
-      !filefg::cli::load_headings(in, filefg::path_from_utf8(headings_file)))
-    return 1;
+  filefg::cli::HeadingsFile headings;
+  if (mode == Mode::headings) {
+    if (!headings.read(filefg::path_from_utf8(headings_file), in)) return 1;
+    headings.start_check(in);
+    if (list && !headings.held()) return 1;
+  }
   if (mode == Mode::split) filefg::cli::warn_about_marks(in, marks_given);
   if (list) return filefg::cli::print_list(in, numbering, json);
 
   std::error_code ec;
   const bool big = std::filesystem::file_size(in.source, ec) >= kProgressMinBytes && !ec;
   CliHost host(in.source, numbering, open, !quiet && big && isatty(fileno(stderr)));
+  // A run by a plan file keeps its tree only once the file's rows hold against the book.
+  bool plan_refused = false;
+  if (mode == Mode::headings)
+    host.keep_new_output_if([&] {
+      plan_refused = !headings.held();
+      return !plan_refused;
+    });
   catch_stop_signals();
   const filefg::RunResult r = filefg::run_split(in, host);
 #ifdef _WIN32
   g_run_over = true;
 #endif
   host.finish();
+  if (r.status == filefg::RunStatus::cancelled && plan_refused) return 1;
   if (r.status == filefg::RunStatus::cancelled) {
     const int sig = g_stop.load();
     std::fprintf(stderr, "filefg: 已取消，原来的输出保持不变\n");

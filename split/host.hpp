@@ -42,6 +42,11 @@ class RunHost {
   // the old one: true ends the run as cancelled, the previous output left as it was. It
   // must be cheap.
   virtual bool cancel_requested() { return false; }
+
+  // Asked once, when the new output is whole, right before it takes the place of the old
+  // one: false ends the run as cancelled, the previous output left as it was. A host that
+  // checks something beside the run (a plan file held against the book) waits for it here.
+  virtual bool keep_new_output() { return true; }
 };
 
 }  // namespace filefg

@@ -226,7 +226,7 @@ class Run {
       host_.pause(std::chrono::milliseconds(1000));
       host_.let_events_run();
     }
-    if (host_.cancel_requested()) return cancel();
+    if (host_.cancel_requested() || !host_.keep_new_output()) return cancel();
 
     std::filesystem::path old;  // where the previous tree lies once the new one is in place
     if (const std::error_code ec = swap_in(old))

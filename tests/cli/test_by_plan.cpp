@@ -200,11 +200,25 @@ TEST(Headings, BadPlanFilesTouchNothing) {
       ++entries;
     EXPECT_EQ(entries, 5u) << "the book, its tree, the plan, and the test's stdout and stderr";
   }
-  Book b("青禾.txt", small_book());
-  const test::Cli o = b.run({"--headings", (b.dir / "无.txt").string()});
-  EXPECT_EQ(o.code, 1);
-  EXPECT_NE(o.err.find("无.txt: 无法读取方案文件："), std::string::npos) << o.err;
-  EXPECT_FALSE(std::filesystem::exists(b.output));
+  // Without an earlier tree: no folder at all. A row past the end is only found once the
+  // book is read, which happens beside the run; the run's tree is dropped then.
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "no plan file" : "a row past the end, no earlier tree");
+    Book b("青禾.txt", small_book());
+    if (!missing) test::write_bytes(b.plan, "6\t1\n9\t1\n99\t2\n");
+    const test::Cli o =
+        b.run({"--headings", missing ? (b.dir / "无.txt").string() : b.plan.string()});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find(missing ? "无.txt: 无法读取方案文件：" : "超出了书的末尾"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_FALSE(std::filesystem::exists(b.output));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(b.dir.path()))
+      ++entries;
+    EXPECT_EQ(entries, missing ? 3u : 4u) << "the book, the plan, the test's stdout and stderr";
+  }
 }
 
 TEST(Headings, APlanOfAnEditedBookWarnsAndSplitsAllTheSame) {
