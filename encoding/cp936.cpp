@@ -1,7 +1,9 @@
 // Code page 936 tables, built once from the platform's own converter: iconv on POSIX
 // (glibc's "CP936" gives Windows' answers, 80 <-> U+20AC and A1 A4 <-> U+00B7), the
-// Windows code-page functions on Windows. The encode table is the exact inverse of the
-// decode table, so nothing is mapped to a look-alike and every mapped pair round-trips.
+// Windows code-page functions on Windows; then the pairs Windows reads as private-use
+// characters (the user-defined rows and the cells GBK leaves empty), which glibc's CP936
+// does not map, from the runs below. The encode table is the exact inverse of the decode
+// table, so nothing is mapped to a look-alike and every mapped pair round-trips.
 #include "encoding/cp936.hpp"
 
 #include "encoding/utf8.hpp"
@@ -24,6 +26,36 @@ constexpr unsigned kTrailFirst = 0x40, kTrailLast = 0xFE;
 constexpr unsigned kTrails = kTrailLast - kTrailFirst + 1;
 constexpr unsigned kLeads = kLeadLast - kLeadFirst + 1;
 
+// The pairs that Windows' code page 936 reads as private-use characters: from lead, trail
+// on, `count` pairs of the row read as first, first + 1, .... Without them on POSIX, a
+// private-use character of a book (as Windows writes one of these pairs when it reads GBK)
+// had no pair in the engine's text, and the characters that newer GB18030 editions give
+// some of these pairs took them instead: Linux and Windows wrote different files.
+struct PrivateRun {
+  unsigned char lead, trail;
+  char16_t first;
+  unsigned char count;
+};
+constexpr PrivateRun kPrivateRuns[] = {
+    {0xA1, 0x40, 0xE4C6, 63}, {0xA1, 0x80, 0xE505, 33}, {0xA2, 0x40, 0xE526, 63},
+    {0xA2, 0x80, 0xE565, 33}, {0xA2, 0xAB, 0xE766, 6},  {0xA2, 0xE3, 0xE76C, 2},
+    {0xA2, 0xEF, 0xE76E, 2},  {0xA2, 0xFD, 0xE770, 2},  {0xA3, 0x40, 0xE586, 63},
+    {0xA3, 0x80, 0xE5C5, 33}, {0xA4, 0x40, 0xE5E6, 63}, {0xA4, 0x80, 0xE625, 33},
+    {0xA4, 0xF4, 0xE772, 11}, {0xA5, 0x40, 0xE646, 63}, {0xA5, 0x80, 0xE685, 33},
+    {0xA5, 0xF7, 0xE77D, 8},  {0xA6, 0x40, 0xE6A6, 63}, {0xA6, 0x80, 0xE6E5, 33},
+    {0xA6, 0xB9, 0xE785, 8},  {0xA6, 0xD9, 0xE78D, 7},  {0xA6, 0xEC, 0xE794, 2},
+    {0xA6, 0xF3, 0xE796, 1},  {0xA6, 0xF6, 0xE797, 9},  {0xA7, 0x40, 0xE706, 63},
+    {0xA7, 0x80, 0xE745, 33}, {0xA7, 0xC2, 0xE7A0, 15}, {0xA7, 0xF2, 0xE7AF, 13},
+    {0xA8, 0x96, 0xE7BC, 11}, {0xA8, 0xBC, 0xE7C7, 1},  {0xA8, 0xBF, 0xE7C8, 1},
+    {0xA8, 0xC1, 0xE7C9, 4},  {0xA8, 0xEA, 0xE7CD, 21}, {0xA9, 0x58, 0xE7E2, 1},
+    {0xA9, 0x5B, 0xE7E3, 1},  {0xA9, 0x5D, 0xE7E4, 3},  {0xA9, 0x89, 0xE7E7, 13},
+    {0xA9, 0x97, 0xE7F4, 13}, {0xA9, 0xF0, 0xE801, 15}, {0xAA, 0xA1, 0xE000, 94},
+    {0xAB, 0xA1, 0xE05E, 94}, {0xAC, 0xA1, 0xE0BC, 94}, {0xAD, 0xA1, 0xE11A, 94},
+    {0xAE, 0xA1, 0xE178, 94}, {0xAF, 0xA1, 0xE1D6, 94}, {0xD7, 0xFA, 0xE810, 5},
+    {0xF8, 0xA1, 0xE234, 94}, {0xF9, 0xA1, 0xE292, 94}, {0xFA, 0xA1, 0xE2F0, 94},
+    {0xFB, 0xA1, 0xE34E, 94}, {0xFC, 0xA1, 0xE3AC, 94}, {0xFD, 0xA1, 0xE40A, 94},
+    {0xFE, 0x50, 0xE815, 47}, {0xFE, 0x80, 0xE844, 33}, {0xFE, 0xA1, 0xE468, 94}};
+
 struct Tables {
   std::array<char16_t, 256> single{};
   std::array<char16_t, kLeads * kTrails> pair{};
@@ -34,6 +66,12 @@ struct Tables {
     fill_from_platform();
     // Windows' code page has the euro sign on 80; a converter that only knows GBK lacks it.
     if (single[0x80] == 0) single[0x80] = 0x20AC;
+    // The private-use pairs, where the converter left them empty (on Windows it has them).
+    for (const PrivateRun& r : kPrivateRuns)
+      for (unsigned k = 0; k < r.count; ++k) {
+        char16_t& u = pair[(r.lead - kLeadFirst) * kTrails + (r.trail + k - kTrailFirst)];
+        if (u == 0) u = static_cast<char16_t>(r.first + k);
+      }
     // The inverse, lowest bytes first; single bytes win over pairs.
     for (unsigned i = 0; i < pair.size(); ++i) {
       const char16_t u = pair[i];

@@ -1,7 +1,9 @@
-// Code page 936 tables: known byte pairs both ways, characters the code page lacks, lead
-// bytes without a trail byte, characters beyond the BMP, and round trips of the whole table.
+// Code page 936 tables: known byte pairs both ways, the private-use pairs as Windows reads
+// them on every platform, characters the code page lacks, lead bytes without a trail byte,
+// characters beyond the BMP, and round trips of the whole table.
 #include "encoding/cp936.hpp"
 #include "encoding/engine_text.hpp"
+#include "platform/codepage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,65 @@ TEST(Cp936, KnownCharactersBothWays) {
   }
 }
 
+// Pairs that Windows reads as private-use characters, which glibc's CP936 leaves unmapped:
+// the first and last of the user-defined rows, and cells GBK leaves empty, among them those
+// that newer GB18030 editions give to real characters (FE 6D: U+9FB8 there).
+const Known kPrivate[] = {
+    {0xE000, "\xAA\xA1", "first user-defined pair"},
+    {0xE233, "\xAF\xFE", "last pair of the rows AA..AF"},
+    {0xE234, "\xF8\xA1", "first pair of the rows F8..FE"},
+    {0xE4C5, "\xFE\xFE", "last pair of the code page"},
+    {0xE4C6, "\xA1\x40", "first pair of the rows A1..A7 below A1"},
+    {0xE765, "\xA7\xA0", "last pair of the rows A1..A7 below A1"},
+    {0xE76C, "\xA2\xE3", "an empty cell of the symbols"},
+    {0xE78D, "\xA6\xD9", "a vertical form in GB18030 (U+FE10)"},
+    {0xE7C7, "\xA8\xBC", "a Latin letter in GB18030 (U+1E3F)"},
+    {0xE7E7, "\xA9\x89", "an ideographic description character in GB18030"},
+    {0xE810, "\xD7\xFA", "after the last character of row D7"},
+    {0xE815, "\xFE\x50", "a radical in GB18030 (U+2E81)"},
+    {0xE832, "\xFE\x6D", "an ideograph in GB18030 2005 and later (U+9FB8)"},
+    {0xE864, "\xFE\xA0", "last of the cells FE 50..A0"},
+};
+
+TEST(Cp936, PrivateUsePairsAsWindowsReadsThem) {
+  for (const Known& k : kPrivate) {
+    SCOPED_TRACE(k.what);
+    const std::string bytes = k.bytes;
+    EXPECT_EQ(cp936_decode_pair(bytes[0], bytes[1]), static_cast<char16_t>(k.cp));
+    EXPECT_EQ(cp936_encode(k.cp),
+              static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1]));
+    // The engine's text keeps the pair for the character, and the file written in GBK too.
+    std::string engine;
+    engine_append(engine, k.cp);
+    EXPECT_EQ(engine, bytes);
+    EXPECT_EQ(shown_utf16(bytes), std::u16string(1, static_cast<char16_t>(k.cp)));
+  }
+}
+
+// The table agrees with the platform's converter on every pair the converter reads; the
+// pairs only the table reads are private-use ones (all of them where the converter is
+// glibc's, none where it is Windows' own).
+TEST(Cp936, AgreesWithThePlatformsConverter) {
+  PlatformDecoder platform(LegacyCodePage::gbk);
+  if (!platform.ok()) GTEST_SKIP() << "no code page 936 converter here";
+  char32_t row[PlatformDecoder::kRowTrails];
+  int added = 0;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    platform.decode_row(static_cast<unsigned char>(lead), row);
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      const char32_t theirs = row[trail - 0x40];
+      const char16_t ours = cp936_decode_pair(lead, trail);
+      if (theirs != 0 && theirs < 0x10000) {
+        ASSERT_EQ(ours, theirs) << std::hex << lead << trail;
+      } else if (ours != 0) {
+        ASSERT_TRUE(ours >= 0xE000 && ours <= 0xF8FF) << std::hex << lead << trail;
+        ++added;
+      }
+    }
+  }
+  EXPECT_TRUE(added == 0 || added == 2149) << added;  // Windows' 2149 private-use pairs
+}
+
 TEST(Cp936, Utf8OfAnsiText) {
   EXPECT_EQ(shown_utf8("\xD6\xD0\xCE\xC4"), "中文");
   EXPECT_EQ(shown_utf8("a\x80\xA1\xA4 \xA1\xA1z"), "a€· 　z");
@@ -93,14 +154,9 @@ TEST(Cp936, UnmappedBytesDecodeToQuestionMark) {
     std::u16string out;
     const char* what;
   };
-  // Windows' own code page gives the pairs of the user-defined areas characters of the
-  // private use area; glibc's gives them none. Where GB18030 gives such a pair a character
-  // that code page 936 has not taken (FE FE), the engine's text reads it so on every system.
-#ifdef _WIN32
+  // The pairs of the user-defined areas read as Windows reads them, private-use characters,
+  // on every system (glibc's converter gives them none).
   const std::u16string a2e3 = u"\uE76C";
-#else
-  const std::u16string a2e3 = u"?";
-#endif
   const std::u16string fefe = u"\uE4C5";
   const Case cases[] = {
       {"\xA2\xE3", a2e3, "pair GB18030 has for the euro sign, one character"},
@@ -116,7 +172,7 @@ TEST(Cp936, UnmappedBytesDecodeToQuestionMark) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(shown_utf16(c.in), c.out);
   }
-  EXPECT_EQ(cp936_decode_pair(0xA2, 0xE3), a2e3 == u"?" ? 0 : a2e3[0]);
+  EXPECT_EQ(cp936_decode_pair(0xA2, 0xE3), a2e3[0]);
   EXPECT_EQ(cp936_decode_pair(0xD6, 0x30), 0);  // not a trail byte at all
   EXPECT_EQ(cp936_decode_byte(0xD6), 0);
 }
