@@ -1,7 +1,8 @@
 // Fuzzes chapter renumbering: chntonum and bhtonum agree with literal versions, and a
-// title bhtonum rewrites keeps everything up to its first 第 and from its first 章 (or
-// 节) on, with ASCII digits between (three, or more for a number of 1000 and up); a second
-// pass changes nothing, since digits are no Chinese numeral.
+// title bhtonum rewrites keeps everything up to its first 第 and from the word that ends
+// its number on (its first 章; else 节; else the first of 回 卷 部 集 册 篇 behind the 第),
+// with ASCII digits between (three, or more for a number of 1000 and up); a second pass
+// changes nothing, since digits are no Chinese numeral.
 #include <cstdint>
 #include <string>
 
@@ -24,11 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (out != filefg::ref::bhtonum(text)) fail("bhtonum differs");
   if (out == text) return 0;
 
-  const std::size_t p = filefg::ref::pos_char(text, "\xB5\xDA");  // 第
-  const std::size_t c = filefg::ref::pos_char(text, "\xD5\xC2");  // 章
-  const std::size_t s = filefg::ref::pos_char(text, "\xBD\xDA");  // 节
-  const std::size_t end = c ? c : s;
-  if (p == 0 || end <= p) fail("rewritten without 第 before 章/节");
+  const filefg::ref::NumberSpan span = filefg::ref::number_span(text);
+  const std::size_t p = span.p, end = span.end;
+  if (p == 0 || end <= p) fail("rewritten without 第 before the word that ends its number");
   const std::size_t prefix = p + 1;  // bytes up to and including 第
   const std::size_t suffix = text.size() - (end - 1);
   if (out.size() < prefix + 3 + suffix) fail("rewritten length");

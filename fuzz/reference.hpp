@@ -280,36 +280,46 @@ inline std::string filetoright(std::string_view line) {
   return s;
 }
 
-inline std::string bhtonum(std::string_view title) {
-  const std::size_t p = pos_char(title, "\xB5\xDA");  // 第
+// Where bhtonum looks for a title's number: the 1-based positions of its first 第 and of
+// the word that ends the number (章; else 节; else, in the chapter form, the first of 回 卷 部
+// 集 册 篇 behind the 第, 部 not of 部分), and whether it is the chapter form. end is 0 when
+// the title has no 第 or no such word.
+struct NumberSpan {
+  std::size_t p = 0, end = 0;
+  bool chapter = true;
+};
+
+inline NumberSpan number_span(std::string_view title) {
+  NumberSpan n;
+  n.p = pos_char(title, "\xB5\xDA");                  // 第
   const std::size_t c = pos_char(title, "\xD5\xC2");  // 章
   const std::size_t s = pos_char(title, "\xBD\xDA");  // 节
-  std::size_t end;
-  bool chapter;
-  if (p > 0 && c > 0) {
-    end = c;
-    chapter = true;
-  } else if (p > 0 && s > 0) {
-    end = s;
-    chapter = false;
-  } else if (p > 0) {
-    // The first of 回 卷 部 集 册 篇 after the 第 (部 not of 部分), in the chapter form.
+  if (n.p == 0) return n;
+  if (c > 0) {
+    n.end = c;
+  } else if (s > 0) {
+    n.end = s;
+    n.chapter = false;
+  } else {
     static const char* const units[] = {"\xBB\xD8", "\xBE\xED", "\xB2\xBF",
                                         "\xBC\xAF", "\xB2\xE1", "\xC6\xAA"};
     const std::vector<bool> starts = char_starts(title);
-    end = 0;
-    for (std::size_t i = p + 1; i + 1 < title.size() && !end; ++i) {
+    for (std::size_t i = n.p + 1; i + 1 < title.size() && !n.end; ++i) {
       if (!starts[i]) continue;
       for (const char* u : units)
         if (title.compare(i, 2, u) == 0 &&
             !(std::string_view(u) == "\xB2\xBF" && title.compare(i + 2, 2, "\xB7\xD6") == 0))
-          end = i + 1;
+          n.end = i + 1;
     }
-    if (!end) return std::string(title);
-    chapter = true;
-  } else {
-    return std::string(title);
   }
+  return n;
+}
+
+inline std::string bhtonum(std::string_view title) {
+  const NumberSpan span = number_span(title);
+  if (span.end == 0) return std::string(title);
+  const std::size_t p = span.p, end = span.end;
+  const bool chapter = span.chapter;
   const std::string prefix(title.substr(0, p + 1));
   const std::string suffix(title.substr(end - 1));
   const long count = static_cast<long>(end) - static_cast<long>(p) - 2;
