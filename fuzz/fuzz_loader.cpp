@@ -1,8 +1,10 @@
 // Fuzzes the reading of a book's bytes: the quick UTF-8 test agrees with a literal version;
 // UTF-8 becomes the engine's text as one decode_utf8 and one engine_encode per character
 // make it, and well-formed UTF-8 comes back from the engine's text byte for byte; each
-// decoder gives the same text, counts and first malformed byte whether the bytes come whole
-// or in blocks cut anywhere.
+// decoder (GBK, GB18030, Big5, UTF-8, UTF-16 and Windows-1252) gives the same text, counts
+// and first malformed byte whether the bytes come whole or in blocks cut anywhere; and
+// Windows-1252, which has a character for every byte, finds no bad byte and reads the bytes
+// fed one at a time (past its sixteen-bytes-at-once ASCII road) as it reads them whole.
 #include <cstdint>
 #include <string>
 
@@ -74,8 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (filefg::SourceEncoding enc :
        {filefg::SourceEncoding::gbk, filefg::SourceEncoding::gb18030, filefg::SourceEncoding::big5,
         filefg::SourceEncoding::utf8, filefg::SourceEncoding::utf16le,
-        filefg::SourceEncoding::utf16be})
+        filefg::SourceEncoding::utf16be, filefg::SourceEncoding::windows1252})
     if (!(decode(enc, bytes, cuts) == decode(enc, bytes, std::string())))
       fail("a decoder gives another text in blocks");
+
+  const Decoded whole = decode(filefg::SourceEncoding::windows1252, bytes, std::string());
+  if (whole.bad != 0) fail("Windows-1252 finds a bad byte");
+  if (!(decode(filefg::SourceEncoding::windows1252, bytes, std::string(bytes.size(), '\1')) ==
+        whole))
+    fail("Windows-1252 reads bytes fed one at a time otherwise");
   return 0;
 }
