@@ -7,8 +7,9 @@
 # - a sticky folder of mode 1777 (as /tmp): the attacker plants links, in the names an
 #   earlier version made from process ids, for the next few hundred ids.
 # Passes when nothing is ever written into the attacker's folders and the previous output
-# is intact or replaced whole. Skipped (exit 0, with a message) where the machine cannot
-# run a process as another user.
+# is intact or replaced whole, and the attacker was seen at work (a folder swapped, every
+# link planted). Skipped (exit 0, with a one-line reason) where the machine cannot run a
+# process as another user, or that user cannot write the test's folders.
 #   tests/hardening/attacker.sh [BIN]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -20,15 +21,22 @@ if [ -z "$bin" ]; then
 fi
 [ -n "$bin" ] || { echo "attacker: no filefg binary: build a preset first" >&2; exit 2; }
 bin=$(readlink -f "$bin")
-if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
-  echo "attacker: skipped: needs root and setpriv to run the attacker as nobody"
+skip() {
+  echo "attacker: SKIPPED: $*"
   exit 0
-fi
+}
+[ "$(id -u)" -eq 0 ] || skip "the run must be root's and the attacker another user: not root here"
+command -v setpriv >/dev/null || skip "no setpriv to run the attacker as another user"
+id nobody >/dev/null 2>&1 && getent group nogroup >/dev/null || skip "no user nobody or group nogroup"
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+as_nobody true 2>/dev/null || skip "setpriv cannot switch to nobody here (no CAP_SETUID?)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/filefg-attack-XXXXXX")
 chmod 755 "$work"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -m 0777 "$work/probe"
+as_nobody touch "$work/probe/x" 2>/dev/null ||
+  skip "nobody cannot write a folder of mode 0777 in $(dirname "$work") (a folder above it is closed to others)"
 
 python3 - "$work/book.txt" <<'PY'
 import sys
@@ -43,6 +51,8 @@ PY
 
 status=0
 digest() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
+# The pieces of a tree: its files but the manifest of what the run wrote.
+pieces() { find "$1" -type f ! -name .filefg-manifest | wc -l; }
 
 # The shared folder: swap loop.
 shared="$work/shared"
@@ -60,8 +70,9 @@ setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c '
     done
   done' _ "$shared" "$work/loot" &
 looper=$!
-swapped=0
-for round in 1 2 3 4 5; do
+refused=0
+rounds=5
+for round in $(seq 1 $rounds); do
   rc=0
   "$bin" -q --mark3 "" "$shared/book.txt" 2>"$work/err" || rc=$?
   after=$(digest "$shared/book分割数据")
@@ -69,10 +80,10 @@ for round in 1 2 3 4 5; do
     echo "FAIL: round $round: written through the link: $(find "$work/loot" | head -5)"; status=1
   fi
   if [ $rc -ne 0 ]; then
-    swapped=$((swapped + 1))
+    refused=$((refused + 1))
     [ "$after" = "$before" ] || { echo "FAIL: round $round: the run failed and the previous output changed"; status=1; }
   else
-    [ "$(find "$shared/book分割数据" -type f | wc -l)" -eq 3001 ] || {
+    [ "$(pieces "$shared/book分割数据")" -eq 3001 ] || {
       echo "FAIL: round $round: the tree in place is not whole"; status=1; }
     before=$after
   fi
@@ -80,7 +91,12 @@ for round in 1 2 3 4 5; do
 done
 kill $looper 2>/dev/null || true
 wait $looper 2>/dev/null || true
-echo "attacker: shared folder: 5 runs against the swap loop, $swapped refused, nothing written through a link"
+# The folders the attacker moved away: none means that no run was attacked at all.
+swapped=$(find "$shared" -maxdepth 1 -name 'moved-*' | wc -l)
+if [ "$swapped" -eq 0 ]; then
+  echo "FAIL: the swap loop never caught a run's hidden folder: nothing was tried"; status=1
+fi
+echo "attacker: shared folder: $rounds runs against the swap loop, $swapped folders swapped, $refused runs refused, nothing written through a link"
 
 # The sticky folder: links planted for the next process ids, in the old names.
 sticky="$work/sticky"
@@ -91,11 +107,13 @@ next=$(( $(sh -c 'echo $$') + 1 ))
 as_nobody bash -c '
   for p in $(seq "$2" $(( $2 + 400 ))); do ln -s "$3" "$1/.book分割数据.partial-$p"; done' _ \
   "$sticky" "$next" "$work/home"
+planted=$(find "$sticky" -maxdepth 1 -type l -user nobody -name '.book分割数据.partial-*' | wc -l)
+[ "$planted" -eq 401 ] || { echo "FAIL: $planted of the 401 links planted: nothing was tried"; status=1; }
 "$bin" -q --mark3 "" "$sticky/book.txt" || { echo "FAIL: the run in the sticky folder failed"; status=1; }
 if [ -n "$(ls -A "$work/home")" ]; then
   echo "FAIL: written into the planted links' target"; status=1
 fi
-[ "$(find "$sticky/book分割数据" -type f | wc -l)" -eq 3001 ] || { echo "FAIL: the sticky run's tree is not whole"; status=1; }
-echo "attacker: sticky folder: 401 planted links, nothing written through them"
+[ "$(pieces "$sticky/book分割数据")" -eq 3001 ] || { echo "FAIL: the sticky run's tree is not whole"; status=1; }
+echo "attacker: sticky folder: $planted planted links, nothing written through them"
 [ $status -eq 0 ] && echo "attacker: OK"
 exit $status

@@ -2,8 +2,8 @@
 # Runs of one book in separate PID namespaces, where each may be process 1, as in two
 # containers sharing a folder: ten pairs started at the same moment must each leave one
 # whole tree (never a mix of two) and no hidden folder; a run killed inside its namespace
-# must leave nothing that the next run does not remove. Skipped (exit 0, with a message)
-# where `unshare -pf` cannot run here.
+# must leave nothing that the next run does not remove. Skipped (exit 0, with a one-line
+# reason) where `unshare -pf` cannot make a PID namespace here.
 #   tests/hardening/containers.sh [BIN]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,11 +15,12 @@ if [ -z "$bin" ]; then
 fi
 [ -n "$bin" ] || { echo "containers: no filefg binary: build a preset first" >&2; exit 2; }
 bin=$(readlink -f "$bin")
-if ! unshare -pf --mount-proc true 2>/dev/null; then
-  echo "containers: skipped: this machine does not let unshare -pf make a PID namespace"
+if ! why=$(unshare -pf --mount-proc --kill-child true 2>&1); then
+  echo "containers: SKIPPED: unshare -pf cannot make a PID namespace here (${why:-no reason given})" | head -1
   exit 0
 fi
-in_container() { unshare -pf --mount-proc "$@"; }
+# --kill-child: the namespace's process 1 dies with unshare, and every process in it then.
+in_container() { unshare -pf --mount-proc --kill-child "$@"; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/filefg-pidns-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -33,10 +34,22 @@ with open(sys.argv[1], "wb") as f:
         for c in range(1, 101):
             f.write(("第%d章\r\n" % c).encode("gbk") + para + b"\r\n" + para + b"\r\n")
 PY
+# A larger book (36 MB, 4,000 chapters) for the run that is killed: its pieces take long
+# enough to write (a tenth of a second and more) that the kill lands while its hidden
+# folder is there.
+python3 - "$work/slow.txt" <<'PY'
+import sys
+para = "天下大势，分久必合，合久必分。".encode("gbk") * 300
+with open(sys.argv[1], "wb") as f:
+    for v in range(1, 41):
+        f.write(("第%d卷\r\n" % v).encode("gbk"))
+        for c in range(1, 101):
+            f.write(("第%d章\r\n" % c).encode("gbk") + para + b"\r\n")
+PY
 book="$work/book.txt"
 out="$work/book分割数据"
 digest() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
-leftovers() { find "$work" -maxdepth 1 -name '.book分割数据.*' | wc -l; }
+leftovers() { find "$work" -maxdepth 1 -name ".${1:-book}分割数据.*" | wc -l; }
 
 status=0
 # Both runs see themselves as process 1.
@@ -65,20 +78,43 @@ done
 echo "containers: 10 pairs of runs in separate PID namespaces: one whole tree each time, nothing left"
 
 # A run killed inside its namespace (the namespace's process 1 goes, and every process in
-# it): its hidden folder stays until the next run, which removes it.
-in_container "$bin" -q --mark3 "" --no-number "$book" & killed=$!
-for _ in $(seq 1 400); do
-  [ "$(find "$work" -maxdepth 1 -name '.book分割数据.partial-*' | wc -l)" -gt 0 ] && break
-  sleep 0.005
+# it): its hidden folder stays until the next run, which removes it. The kill must land while
+# the run is writing: tried again, up to five times, when the run finished first.
+slow="$work/slow.txt"
+"$bin" -q --mark3 "" "$slow"
+want_slow=$(digest "$work/slow分割数据")
+caught=0
+for attempt in 1 2 3 4 5; do
+  # unshare itself, not a shell function around it: $! is then unshare's process id.
+  unshare -pf --mount-proc --kill-child "$bin" -q --mark3 "" --no-number "$slow" & killed=$!
+  for _ in $(seq 1 1000); do
+    [ "$(find "$work" -maxdepth 1 -name '.slow分割数据.partial-*' | wc -l)" -gt 0 ] && break
+    sleep 0.002
+  done
+  kill -KILL $killed 2>/dev/null || true
+  wait $killed 2>/dev/null || true
+  # The run inside goes when unshare does; it is waited for (two seconds at most).
+  for _ in $(seq 1 200); do
+    pgrep -f -- "--no-number $slow" >/dev/null || break
+    sleep 0.01
+  done
+  if pgrep -f -- "--no-number $slow" >/dev/null; then
+    echo "FAIL: the run in the killed namespace is still running"; status=1; break
+  fi
+  [ "$(leftovers slow)" -gt 0 ] && { caught=1; break; }
 done
-kill -KILL $killed 2>/dev/null || true
-wait $killed 2>/dev/null || true
-left=$(leftovers)
-"$bin" -q --mark3 "" "$book" || { echo "FAIL: the run after the killed one failed"; status=1; }
-if [ "$(leftovers)" -ne 0 ]; then
-  echo "FAIL: the killed run's hidden folder was not removed"; status=1
+left=$(leftovers slow)
+if [ $caught -eq 1 ]; then
+  [ "$(digest "$work/slow分割数据")" = "$want_slow" ] ||
+    { echo "FAIL: the killed run changed the previous output"; status=1; }
+  "$bin" -q --mark3 "" "$slow" || { echo "FAIL: the run after the killed one failed"; status=1; }
+  if [ "$(leftovers slow)" -ne 0 ]; then
+    echo "FAIL: the killed run's hidden folders were not removed:"; find "$work" -maxdepth 1 -name '.slow分割数据.*'; status=1
+  fi
+  [ "$(digest "$work/slow分割数据")" = "$want_slow" ] || { echo "FAIL: the run after the killed one left another tree"; status=1; }
+  echo "containers: a run killed in its namespace (attempt $attempt) left $left hidden names; the next run removed them"
+else
+  echo "FAIL: five runs finished before the kill: no killed run was tried"; status=1
 fi
-[ "$(digest "$out")" = "$want" ] || { echo "FAIL: the run after the killed one left another tree"; status=1; }
-echo "containers: a run killed in its namespace left $left hidden names; the next run removed them"
 [ $status -eq 0 ] && echo "containers: OK"
 exit $status
