@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset (with every core, or FILEFG_JOBS) and runs every fuzz target for
-# SECONDS seconds each (default 30), one after the other: each first replays its seed corpus
-# and what earlier runs found, then fuzzes. CI runs it for a few seconds a target; longer
+# SECONDS seconds each (default 30), as many at once as there are jobs: each first replays
+# its seed corpus and what earlier runs found, then fuzzes. CI runs it for a few seconds a target; longer
 # runs are for developers. Prints executions and findings per target; exits non-zero when
 # any target crashed, leaked or timed out. Crash inputs are kept in build-fuzz/findings/<target>/.
 #   fuzz/run.sh [SECONDS] [TARGET...]     (FUZZ_NO_BUILD=1: skip the build)
@@ -19,23 +19,34 @@ if [ -z "${FUZZ_NO_BUILD:-}" ]; then  # set it to run what is already built
     { grep -E 'error|FAILED' build-logs/build-fuzz.log | head -20; exit 2; }
 fi
 
-status=0
-for t in "${targets[@]}"; do
-  work=build-fuzz/corpus-work/$t     # grows as the fuzzer finds new coverage
-  findings=build-fuzz/findings/$t
-  log=build-fuzz/logs/$t.log
-  mkdir -p "$work" "$findings" build-fuzz/logs
-  marker=$(mktemp) # findings of this run are the files newer than this
-  max_len=1024
+# fuzz_one TARGET: one target's run; its exit status is the fuzzer's.
+fuzz_one() {
+  local t=$1 work=build-fuzz/corpus-work/$1 findings=build-fuzz/findings/$1 max_len=1024
+  mkdir -p "$work" "$findings"
   [ "$t" = fuzz_run ] && max_len=4096
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     build-fuzz/bin/$t "$work" "fuzz/corpus/$t" -max_total_time="$seconds" -max_len=$max_len \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
-    >"$log" 2>&1
-  rc=$?
+    >"build-fuzz/logs/$t.log" 2>&1
+}
+
+mkdir -p build-fuzz/logs
+marker=$(mktemp) # findings of this run are the files newer than this
+pids=()
+for t in "${targets[@]}"; do
+  fuzz_one "$t" &
+  pids+=($!)
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  log=build-fuzz/logs/$t.log
+  rc=0
+  wait "${pids[$i]}" || rc=$?
   execs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
-  found=$(find "$findings" -type f -newer "$marker" | wc -l)
-  rm -f "$marker"
+  found=$(find "build-fuzz/findings/$t" -type f -newer "$marker" | wc -l)
   printf '%-16s %ss  executions: %s  findings: %s  (exit %s, log %s)\n' \
     "$t" "$seconds" "${execs:-?}" "$found" "$rc" "$log"
   if [ $rc -ne 0 ]; then
@@ -45,4 +56,5 @@ for t in "${targets[@]}"; do
     grep -m1 -E '^SUMMARY' "$log" | sed 's/^/    /'
   fi
 done
+rm -f "$marker"
 exit $status

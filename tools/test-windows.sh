@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles the engine, its tests and filefg.exe with MinGW-w64,
 # checks that filefg.exe imports DLLs of Windows itself only (no MinGW runtime to ship),
-# runs the tests under wine, then splits books with filefg.exe under wine and with the
-# Linux build, the same steps on both, and checks that both leave the same folders, byte
-# for byte and name for name. Last, packs filefg-<version>-win64.zip.
+# runs the tests under wine and packs filefg-<version>-win64.zip; then splits books with
+# filefg.exe under wine and with the Linux build, the same steps on both, and checks that
+# both leave the same folders, byte for byte and name for name.
 #
 # Books: the bundled sample, and every book of the corpus folder when it exists
 # (FILEFG_CORPUS, or else shared/corpus beside the project's folder, where CI lays it):
@@ -14,7 +14,11 @@
 # older version left it: its .txt files go, its other files stay. Both systems must agree at
 # every step, exit status included. Build trees are reused; FILEFG_JOBS sets the build jobs
 # and how many books are split at once.
+#   tools/test-windows.sh [build|compare]   (default both: build makes and tests filefg.exe
+#                                            and the ZIP, compare the Linux filefg and the trees)
 set -euo pipefail
+phase=${1:-all}
+case $phase in all | build | compare) ;; *) echo "usage: tools/test-windows.sh [build|compare]" >&2; exit 2 ;; esac
 cd "$(dirname "$0")/.."
 tools/deps.sh
 source tools/lib.sh
@@ -24,27 +28,34 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine" ] || wine=$(command -v wine)
 export wine
 
-configure windows
-cmake --build --preset windows -j"$jobs"
+if [ "$phase" != compare ]; then
+  configure windows
+  cmake --build --preset windows -j"$jobs"
 
-# filefg.exe is copied alone onto a Windows machine (the ZIP holds nothing else), so every
-# DLL it names must be one of Windows' own: the C++ runtime, libgcc and winpthreads are
-# linked in statically.
-objdump=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
-dlls=$("$objdump" -p build-windows/bin/filefg.exe | sed -n 's/^[[:space:]]*DLL Name: //p')
-[ -n "$dlls" ] || { echo "windows: objdump lists no DLL that filefg.exe imports" >&2; exit 1; }
-foreign=$(echo "$dlls" | grep -viE '^(kernel32|user32|shell32|advapi32|gdi32|ole32|oleaut32|shlwapi|comdlg32|comctl32|shcore|bcrypt|ws2_32|ntdll|version|msvcrt|ucrtbase)\.dll$|^api-ms-win-[a-z0-9-]+\.dll$' || true)
-if [ -n "$foreign" ]; then
-  echo "windows: filefg.exe imports DLLs that are not Windows' own:" $foreign >&2
-  exit 1
+  # filefg.exe is copied alone onto a Windows machine (the ZIP holds nothing else), so every
+  # DLL it names must be one of Windows' own: the C++ runtime, libgcc and winpthreads are
+  # linked in statically.
+  objdump=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
+  dlls=$("$objdump" -p build-windows/bin/filefg.exe | sed -n 's/^[[:space:]]*DLL Name: //p')
+  [ -n "$dlls" ] || { echo "windows: objdump lists no DLL that filefg.exe imports" >&2; exit 1; }
+  foreign=$(echo "$dlls" | grep -viE '^(kernel32|user32|shell32|advapi32|gdi32|ole32|oleaut32|shlwapi|comdlg32|comctl32|shcore|bcrypt|ws2_32|ntdll|version|msvcrt|ucrtbase)\.dll$|^api-ms-win-[a-z0-9-]+\.dll$' || true)
+  if [ -n "$foreign" ]; then
+    echo "windows: filefg.exe imports DLLs that are not Windows' own:" $foreign >&2
+    exit 1
+  fi
+  echo "windows: filefg.exe imports only Windows' DLLs:" $dlls
+
+  # The first start of wine makes its prefix; done once here, not by every test at the same
+  # time.
+  [ -d "$WINEPREFIX/drive_c" ] || "$wine" cmd /c exit >/dev/null 2>&1 || true
+  ctest --preset windows -j"$jobs"
+  (cd build-windows && cpack -G ZIP >/dev/null)
+  ls build-windows/filefg-*-win64.zip
 fi
-echo "windows: filefg.exe imports only Windows' DLLs:" $dlls
-
-# The first start of wine makes its prefix; done once here, not by every test at the same time.
-[ -d "$WINEPREFIX/drive_c" ] || "$wine" cmd /c exit >/dev/null 2>&1 || true
-ctest --preset windows -j"$jobs"
+[ "$phase" != build ] || exit 0
 
 # The Linux side of the comparison.
+[ -x build-windows/bin/filefg.exe ] || { echo "windows: no filefg.exe: run the build phase first" >&2; exit 1; }
 configure dev
 cmake --build --preset dev -j"$jobs" --target filefg
 
@@ -158,7 +169,4 @@ for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || status=1
   cat "${logs[$i]}"
 done
-[ $status -eq 0 ] || exit $status
-
-(cd build-windows && cpack -G ZIP >/dev/null)
-ls build-windows/filefg-*-win64.zip
+exit $status

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the dev build (GCC: the engine, the command line, the window
 # and all their tests), then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
-# (Clang, window included), then the engine's tests under ThreadSanitizer (GCC: the background
-# writer, the run, the preview, the command line and every other engine test). Warnings are
-# errors in all three. Build trees are reused where they exist, and compiled through ccache
+# (Clang, window included), then under ThreadSanitizer (GCC) the tests that start the
+# engine's one thread, the background writer: those of the writer, of runs (the run, the
+# preview, the user's files, the output tree, bad sources and outputs, run properties) and
+# of the command line (CMakePresets.json lists them). Warnings are errors in all three. Build trees are reused where they exist, and compiled through ccache
 # when it is installed, so a second run compiles only what changed.
 #   tools/test.sh [PRESET...]      (default: dev asan tsan; FILEFG_JOBS: build and test jobs)
 # Every preset is built and tested even when an earlier one failed; the exit status is 1 when
