@@ -3,8 +3,8 @@
 // make it, and well-formed UTF-8 comes back from the engine's text byte for byte; each
 // decoder (GBK, GB18030, Big5, UTF-8, UTF-16 and Windows-1252) gives the same text, counts
 // and first malformed byte whether the bytes come whole or in blocks cut anywhere; and
-// Windows-1252, which has a character for every byte, finds no bad byte and reads the bytes
-// fed one at a time (past its sixteen-bytes-at-once ASCII road) as it reads them whole.
+// Windows-1252, which has a character for every byte, finds no bad byte and reads the first
+// bytes fed one at a time (past its sixteen-bytes-at-once ASCII road) as it reads them whole.
 #include <cstdint>
 #include <string>
 
@@ -80,10 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(decode(enc, bytes, cuts) == decode(enc, bytes, std::string())))
       fail("a decoder gives another text in blocks");
 
-  const Decoded whole = decode(filefg::SourceEncoding::windows1252, bytes, std::string());
-  if (whole.bad != 0) fail("Windows-1252 finds a bad byte");
-  if (!(decode(filefg::SourceEncoding::windows1252, bytes, std::string(bytes.size(), '\1')) ==
-        whole))
+  if (decode(filefg::SourceEncoding::windows1252, bytes, std::string()).bad != 0)
+    fail("Windows-1252 finds a bad byte");
+  // One byte a feed over the first 64 bytes (each feed costs a decoder call; 64 bytes cross
+  // the sixteen-byte steps four times).
+  const std::string head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 64));
+  if (!(decode(filefg::SourceEncoding::windows1252, head, std::string(head.size(), '\1')) ==
+        decode(filefg::SourceEncoding::windows1252, head, std::string())))
     fail("Windows-1252 reads bytes fed one at a time otherwise");
   return 0;
 }
