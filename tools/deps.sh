@@ -30,10 +30,11 @@ for p in "${pkgs[@]}"; do
 done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+# Another install under way (a second lane, the system's own updates) is waited for.
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 fi
 
 # The locale, generated when missing: its line in /etc/locale.gen is turned on (or added),
