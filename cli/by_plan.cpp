@@ -2,7 +2,7 @@
 #include "cli/by_plan.hpp"
 
 #include <cstdio>
-#include <future>
+#include <optional>
 #include <string>
 
 #include "cli/find_marks.hpp"
@@ -91,39 +91,34 @@ bool choose_plan(RunInputs& in) {
 struct HeadingsFile::State {
   std::string shown;  // the plan file's path, for messages
   PlanFile file;
-  std::filesystem::path source;
-  std::future<PlanCheck> check;
+  std::optional<PlanFileChecker> checker;
 };
 
 HeadingsFile::HeadingsFile() = default;
-
-HeadingsFile::~HeadingsFile() {
-  if (state_ && state_->check.valid()) state_->check.wait();
-}
+HeadingsFile::~HeadingsFile() = default;
 
 bool HeadingsFile::read(const std::filesystem::path& plan_file, RunInputs& in) {
   state_ = std::make_unique<State>();
   state_->shown = escape_controls(utf8_path(plan_file));
   state_->file = read_plan_file(plan_file, native_fs());
-  if (state_->file.error != PlanFileError::none) return held();
+  if (state_->file.error != PlanFileError::none) return held(in);
+  state_->checker.emplace(state_->file.rows);
   in.plan = plan_rows(state_->file.rows);
   return true;
 }
 
-void HeadingsFile::start_check(const RunInputs& in) {
-  state_->source = in.source;
-  state_->check = std::async(std::launch::async, [&file = state_->file, source = in.source,
-                                                  encoding = in.source_encoding] {
-    return check_plan_file(file, source, native_fs(), encoding);
-  });
+void HeadingsFile::line(std::size_t index, std::string_view text) {
+  if (state_ && state_->checker) state_->checker->line(index, text);
 }
 
-bool HeadingsFile::held() {
+bool HeadingsFile::held(const RunInputs& in) {
   PlanFile& file = state_->file;
-  if (file.error == PlanFileError::none && state_->check.valid()) {
-    const PlanCheck check = state_->check.get();
+  if (file.error == PlanFileError::none) {
+    const PlanCheck check = state_->checker->any()
+                                ? state_->checker->result()
+                                : check_plan_file(file, in.source, native_fs(), in.source_encoding);
     if (check.status != RunStatus::done) {
-      print_book_error(check.message, state_->source);
+      print_book_error(check.message, in.source);
       return false;
     }
     if (check.past_end < file.rows.size()) {

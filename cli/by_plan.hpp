@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "split/run.hpp"
 
@@ -17,8 +18,9 @@ namespace filefg::cli {
 bool choose_plan(RunInputs& in);
 
 // --headings: the plan file read, then held against the book. Reading the file gives the
-// run its rows (in.plan); holding them reads the book once more, on a thread of its own
-// beside the run, and the run keeps its new output only once they hold. A row past the
+// run its rows (in.plan); the run's host hands each body line to line(), so the rows are held
+// in the run's own pass over the book, and the run keeps its new output only when held()
+// says they hold. Without a run (--list), held() reads the book itself. A row past the
 // book's end, a bad level or a file that is no plan is an error (a message, and nothing the
 // user has is touched); a row whose line no longer reads as the file says is a warning
 // naming it.
@@ -27,14 +29,15 @@ class HeadingsFile {
   HeadingsFile();
   HeadingsFile(const HeadingsFile&) = delete;
   HeadingsFile& operator=(const HeadingsFile&) = delete;
-  ~HeadingsFile();  // waits for a check still under way
+  ~HeadingsFile();
 
   // Reads FILE and sets in.plan; false (after a message) when it is no plan file.
   bool read(const std::filesystem::path& plan_file, RunInputs& in);
-  // Starts holding the rows against in.source (after read).
-  void start_check(const RunInputs& in);
-  // Waits for the check; prints its warnings, or its error (false).
-  bool held();
+  // A body line of the book as the run reads it (its index from 0, engine text).
+  void line(std::size_t index, std::string_view text);
+  // Whether the rows hold against the book (in.source, read here unless the run handed its
+  // lines); prints the warnings, or the error (false).
+  bool held(const RunInputs& in);
 
  private:
   struct State;

@@ -148,8 +148,12 @@ class CliHost : public filefg::RunHost {
     std::fprintf(stderr, "filefg: %s\n", line.c_str());
   }
   bool numbering() override { return numbering_; }
-  void line_progress(std::size_t index, std::size_t count, std::string_view) override {
+  void line_progress(std::size_t index, std::size_t count, std::string_view text) override {
+    if (body_line_) body_line_(index, text);
     if (progress_) bar_.update(index + 1, count);
+  }
+  void on_body_line(std::function<void(std::size_t, std::string_view)> f) {
+    body_line_ = std::move(f);
   }
   void hide_progress() override { bar_.finish(); }
   void open_folder(const std::filesystem::path& folder) override {
@@ -171,6 +175,7 @@ class CliHost : public filefg::RunHost {
   bool numbering_, open_, progress_;
   filefg::cli::ProgressBar bar_;
   std::function<bool()> keep_;
+  std::function<void(std::size_t, std::string_view)> body_line_;
 };
 
 int usage_error(const std::string& what) {
@@ -336,8 +341,7 @@ int main(int argc, char** argv) {
   filefg::cli::HeadingsFile headings;
   if (mode == Mode::headings) {
     if (!headings.read(filefg::path_from_utf8(headings_file), in)) return 1;
-    headings.start_check(in);
-    if (list && !headings.held()) return 1;
+    if (list && !headings.held(in)) return 1;
   }
   if (mode == Mode::split) filefg::cli::warn_about_marks(in, marks_given);
   if (list) return filefg::cli::print_list(in, numbering, json);
@@ -347,11 +351,13 @@ int main(int argc, char** argv) {
   CliHost host(in.source, numbering, open, !quiet && big && isatty(fileno(stderr)));
   // A run by a plan file keeps its tree only once the file's rows hold against the book.
   bool plan_refused = false;
-  if (mode == Mode::headings)
+  if (mode == Mode::headings) {
+    host.on_body_line([&](std::size_t i, std::string_view text) { headings.line(i, text); });
     host.keep_new_output_if([&] {
-      plan_refused = !headings.held();
+      plan_refused = !headings.held(in);
       return !plan_refused;
     });
+  }
   catch_stop_signals();
   const filefg::RunResult r = filefg::run_split(in, host);
 #ifdef _WIN32

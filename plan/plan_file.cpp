@@ -295,41 +295,55 @@ bool line_matches_row(std::string_view line, std::string_view text) noexcept {
   }
 }
 
+void PlanFileChecker::line(std::size_t index, std::string_view text) {
+  if (fed_ && index < lines_) {  // read anew from an earlier line
+    next_ = 0;
+    changed_.clear();
+  }
+  const std::vector<PlanFileRow>& rows = *rows_;
+  while (next_ < rows.size() && rows[next_].line < index) ++next_;
+  while (next_ < rows.size() && rows[next_].line == index) {
+    const PlanFileRow& r = rows[next_];
+    if (!r.text.empty() && !line_matches_row(text, r.text)) changed_.push_back(next_);
+    ++next_;
+  }
+  lines_ = index + 1;
+  fed_ = true;
+}
+
+PlanCheck PlanFileChecker::result() const {
+  PlanCheck check;
+  check.book_lines = lines_;
+  check.changed = changed_;
+  if (next_ < rows_->size()) check.past_end = next_;
+  return check;
+}
+
 PlanCheck check_plan_file(const PlanFile& file, const std::filesystem::path& source, FileSystem& fs,
                           SourceEncoding encoding) {
-  PlanCheck check;
   OpenedBook book = loadsource(source, fs, encoding);
-  // Counts the lines and holds each row's line against its text as the book goes by.
-  struct Checker : LineReceiver {
-    const std::vector<PlanFileRow>* rows = nullptr;
-    std::size_t index = 0, next = 0;
-    std::vector<std::size_t> changed;
+  struct Feed : LineReceiver {
+    PlanFileChecker checker;
+    std::size_t index = 0;
+    explicit Feed(const std::vector<PlanFileRow>& rows) : checker(rows) {}
     bool line(std::string_view text, unsigned char, bool) override {
-      while (next < rows->size() && (*rows)[next].line == index) {
-        const PlanFileRow& r = (*rows)[next];
-        if (!r.text.empty() && !line_matches_row(text, r.text)) changed.push_back(next);
-        ++next;
-      }
-      ++index;
+      checker.line(index++, text);
       return true;
     }
     bool needs_preamble() const override { return false; }
   };
-  std::optional<Checker> checker;
+  std::optional<Feed> feed;
   const auto fresh = [&](const BookSurvey&) -> LineReceiver* {
-    checker.emplace();
-    checker->rows = &file.rows;
-    return &*checker;
+    feed.emplace(file.rows);
+    return &*feed;
   };
+  PlanCheck check;
   if (read_book(book, fresh) != BookStatus::ok) {
     check.status = run_status(book.status);
     check.message = book.message;
     return check;
   }
-  check.book_lines = checker->index;
-  check.changed = std::move(checker->changed);
-  if (checker->next < file.rows.size()) check.past_end = checker->next;
-  return check;
+  return feed->checker.result();
 }
 
 }  // namespace filefg

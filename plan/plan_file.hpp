@@ -102,6 +102,27 @@ struct PlanCheck {
 PlanCheck check_plan_file(const PlanFile& file, const std::filesystem::path& source, FileSystem& fs,
                           SourceEncoding encoding = SourceEncoding::automatic);
 
+// The same check fed line by line by a reader of the book (the run, whose host sees every
+// body line), so that a run by a plan file reads its book once. Lines come in book order
+// from any first line on; rows before the first line fed (a preamble, which a run by plan
+// leaves whole) are not held. A line numbered lower than the last one begins the book again
+// (a run that had to read it anew).
+class PlanFileChecker {
+ public:
+  explicit PlanFileChecker(const std::vector<PlanFileRow>& rows) : rows_(&rows) {}
+  void line(std::size_t index, std::string_view text);
+  bool any() const noexcept { return fed_; }  // whether a line came at all
+  // What the lines fed say, the book taken to end after the last of them.
+  PlanCheck result() const;
+
+ private:
+  const std::vector<PlanFileRow>* rows_;
+  std::size_t next_ = 0;   // the next row to hold
+  std::size_t lines_ = 0;  // the last line's index + 1
+  bool fed_ = false;
+  std::vector<std::size_t> changed_;
+};
+
 // Whether a book line still reads as a row's text: blanks and control characters aside, the
 // text (which may be cut short) begins the line.
 bool line_matches_row(std::string_view line, std::string_view text) noexcept;

@@ -24,8 +24,9 @@ class RunHost {
   virtual void hide_progress() {}
   virtual void progress_text(std::string_view /*text*/) {}
   // The progress of the body: line `index` (from 0 over all lines) of `line_count` is
-  // being taken; its text is index, ":" and the raw line. Called once per body line, so a
-  // host that paints it should throttle.
+  // being taken, `raw_line` its text as the book has it (engine text; a window shows index,
+  // ":" and the line). Called once per body line, in book order, so a host that paints it
+  // should throttle.
   virtual void line_progress(std::size_t /*index*/, std::size_t /*line_count*/,
                              std::string_view /*raw_line*/) {}
 
@@ -45,7 +46,8 @@ class RunHost {
 
   // Asked once, when the new output is whole, right before it takes the place of the old
   // one: false ends the run as cancelled, the previous output left as it was. A host that
-  // checks something beside the run (a plan file held against the book) waits for it here.
+  // holds something against the book as the run reads it (a plan file's rows, through
+  // line_progress) answers here.
   virtual bool keep_new_output() { return true; }
 };
 

@@ -216,6 +216,36 @@ TEST(PlanCheck, RowsPastTheEndAndRowsTheBookNoLongerHas) {
   EXPECT_FALSE(missing.message.empty());
 }
 
+// The check fed by the run: body lines from any first line on, and again from an earlier
+// line when the run reads its book anew; what it says must be what reading the book says.
+TEST(PlanCheck, FedLineByLineAsTheRunReads) {
+  const std::vector<std::string> book = {"书", "第一回 开端", "正文", "第二回 入山", "正文"};
+  const PlanFile f = parse_plan_file(G("1\t1\t楔子\n2\t1\t第一回 开端\n4\t1\t第三回 下山\n7\t1\n"));
+  ASSERT_EQ(f.error, PlanFileError::none);
+  const struct {
+    const char* what;
+    std::vector<std::size_t> fed;  // line indices, in the order handed
+    std::size_t lines, past_end;
+    std::vector<std::size_t> changed;
+  } cases[] = {
+      {"the whole book", {0, 1, 2, 3, 4}, 5, 3, {0, 2}},
+      {"the body after a preamble of one line: its row is not held", {1, 2, 3, 4}, 5, 3, {2}},
+      {"read anew after two lines", {0, 1, 2, 0, 1, 2, 3, 4}, 5, 3, {0, 2}},
+      {"a book that ends early", {0, 1, 2}, 3, 2, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanFileChecker checker(f.rows);
+    EXPECT_FALSE(checker.any());
+    for (const std::size_t i : c.fed) checker.line(i, G(book[i]));
+    EXPECT_TRUE(checker.any());
+    const PlanCheck check = checker.result();
+    EXPECT_EQ(check.book_lines, c.lines);
+    EXPECT_EQ(check.past_end, c.past_end);
+    EXPECT_EQ(check.changed, c.changed);
+  }
+}
+
 TEST(PlanFileRead, AFileThatCannotBeReadSaysWhy) {
   test::TempDir dir;
   const PlanFile f = read_plan_file(dir / "没有.plan", native_fs());
