@@ -1,0 +1,173 @@
+// The pieces into the EPUB builder: the contents' nesting from the pieces' folders, the
+// heading lines found again, the archive buffered into whole-megabyte writes.
+#include "split/epub_stream.hpp"
+
+#include <algorithm>
+
+#include "encoding/paths.hpp"
+#include "heading/numbering.hpp"
+#include "split/file_names.hpp"
+#include "split/names.hpp"
+
+namespace filefg {
+
+namespace {
+constexpr std::size_t kWriteBuffer = 1u << 20;
+}  // namespace
+
+// The archive's bytes into one file: the first megabyte creates (or replaces) it, later
+// ones are appended. A failed append removes the file (FileSystem::append_file).
+class EpubStream::FileSink final : public ByteSink {
+ public:
+  FileSink(FileSystem& fs, std::filesystem::path target) : fs_(fs), target_(std::move(target)) {
+    buffer_.reserve(kWriteBuffer);
+  }
+  std::error_code write(std::string_view bytes) override {
+    if (failed_) return failed_;
+    if (buffer_.size() + bytes.size() < kWriteBuffer) {
+      buffer_ += bytes;
+      return {};
+    }
+    if (!buffer_.empty()) {
+      const std::size_t room = kWriteBuffer - buffer_.size();
+      buffer_.append(bytes.substr(0, room));
+      bytes.remove_prefix(room);
+      if (std::error_code ec = out(buffer_)) return ec;
+      buffer_.clear();
+    }
+    // Whole megabytes straight from the caller's bytes; the rest waits in the buffer.
+    while (bytes.size() >= kWriteBuffer) {
+      if (std::error_code ec = out(bytes.substr(0, kWriteBuffer))) return ec;
+      bytes.remove_prefix(kWriteBuffer);
+    }
+    buffer_ += bytes;
+    return {};
+  }
+  std::uint64_t position() const override { return written_ + buffer_.size(); }
+  std::error_code flush() {
+    if (failed_) return failed_;
+    // An empty archive is never asked for: the builder's first bytes are already here.
+    std::error_code ec = out(buffer_);
+    buffer_.clear();
+    return ec;
+  }
+
+ private:
+  std::error_code out(std::string_view bytes) {
+    if (failed_) return failed_;
+    failed_ = written_ == 0 && !created_ ? fs_.write_file(target_, bytes)
+                                         : fs_.append_file(target_, bytes);
+    created_ = true;
+    if (!failed_) written_ += bytes.size();
+    return failed_;
+  }
+
+  FileSystem& fs_;
+  std::filesystem::path target_;
+  std::string buffer_;
+  std::uint64_t written_ = 0;
+  bool created_ = false;
+  std::error_code failed_;
+};
+
+EpubStream::EpubStream(FileSystem& fs, std::filesystem::path target, std::string book_name,
+                       std::string shown, const EpubOptions& options)
+    : shown_(shown.empty() ? cp936_path(target) : std::move(shown)),
+      book_name_(std::move(book_name)) {
+  sink_ = std::make_unique<FileSink>(fs, std::move(target));
+  builder_ = std::make_unique<EpubBuilder>(*sink_, options);
+}
+
+EpubStream::~EpubStream() = default;
+
+WriteResult EpubStream::result() const {
+  WriteResult r;
+  r.target = shown_;
+  if (!builder_->ok()) {
+    r.ok = false;
+    r.code = builder_->error();
+    r.error = error_text(r.code);
+  }
+  return r;
+}
+
+std::string EpubStream::cleaned(std::string_view line) {
+  // As the run reads a heading: the bytes that can reach the name, "?" and zero bytes as
+  // blanks, then cleaned.
+  std::string t(line.substr(0, name_reach(line)));
+  for (char& c : t)
+    if (c == '?' || c == '\0') c = ' ';
+  std::string name = filetoright(t);
+  if (names_nothing(name)) name.clear();
+  return name;
+}
+
+WriteResult EpubStream::begin(const PieceHead& head) {
+  if (finished_ || !builder_->ok()) return result();
+  const std::string_view name = name_or_untitled(head.name);
+  if (head.preamble && !names_nothing(head.name)) title_ = head.name;
+
+  // The entries of the piece's folders that are open already stay; the others close, and
+  // the folders not yet entered open as entries of their own.
+  std::size_t kept = 0;
+  while (kept < open_.size() && kept < head.folders.size() &&
+         open_[kept].holds(name_or_untitled(head.folders[kept])))
+    ++kept;
+  open_.resize(kept);
+  wanted_.clear();
+  searched_ = 0;
+  for (std::size_t k = kept; k < head.folders.size(); ++k) {
+    const std::string_view folder = name_or_untitled(head.folders[k]);
+    builder_->group(static_cast<int>(k) + 1, folder, static_cast<int>(k));
+    open_.push_back({std::string(folder), {}});
+    wanted_.push_back({std::string(folder), static_cast<int>(k) + 1, false});
+  }
+  const int level = head.preamble ? 0 : head.level;
+  builder_->begin_section(level, name, static_cast<int>(head.folders.size()));
+  open_.push_back({std::string(name), {}});
+  if (!names_nothing(head.name)) wanted_.push_back({std::string(name), level, true});
+  return result();
+}
+
+bool EpubStream::add(std::string_view line, bool) {
+  bool heading = false;
+  int level = -1;
+  if (!wanted_.empty() && searched_ < kHeadingSearch && !line.empty()) {
+    ++searched_;
+    const std::string c = cleaned(line);
+    for (std::size_t k = 0; !c.empty() && k < wanted_.size(); ++k) {
+      // With the numbering on, the run's name has the number in digits.
+      if (c != wanted_[k].name && bhtonum(c) != wanted_[k].name) continue;
+      if (wanted_[k].own) open_.back().plain = c;
+      heading = true;
+      level = std::max(wanted_[k].level, 1);
+      wanted_.erase(wanted_.begin(), wanted_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      break;
+    }
+  }
+  return builder_->line(line, heading, level);
+}
+
+WriteResult EpubStream::end() {
+  if (builder_->end_section()) ++pieces_done_;
+  return result();
+}
+
+WriteResult EpubStream::finish() {
+  if (finished_) return final_;
+  finished_ = true;
+  const std::string& title = title_.empty() ? book_name_ : title_;
+  if (builder_->finish(EpubMetadata{title, {}})) {
+    if (std::error_code ec = sink_->flush()) {
+      final_.ok = false;
+      final_.target = shown_;
+      final_.code = ec;
+      final_.error = error_text(ec);
+      return final_;
+    }
+  }
+  final_ = result();
+  return final_;
+}
+
+}  // namespace filefg

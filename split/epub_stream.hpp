@@ -1,0 +1,91 @@
+// The run's pieces as one EPUB book instead of a folder tree: a PieceStream that hands
+// each piece to the EPUB builder (epub/epub_builder.hpp) as the run's state machine
+// decides it, and writes the archive to one file through the FileSystem.
+//
+// The contents follow the tree the folder run writes for the same pieces: a piece is an
+// entry under the entries of its folders, and a piece and the folder of the same name
+// (a volume's file and its chapters' folder) are one entry, so 卷 > 章 > 节 nest as the
+// folders do (with the numbering on, a chapter's file and its sections' folder are one
+// entry too, though their names differ in the number's form). A folder that has no piece of its own
+// name before it (a volume heading carried into its first chapter) becomes an entry of its own,
+// linked to that chapter's file. One difference, on purpose: a second volume whose name repeats an
+// earlier one's has its chapters nested under it in reading order, where the folder run puts them
+// in the first one's folder.
+//
+// In each file, the line a piece's name was made from is its heading (<h1>..<h3> by its
+// level; the preamble's and a level-0 piece's too), as is the line of a folder entry
+// carried into it; every other line is a paragraph. The line is found by cleaning the
+// piece's first lines as the run cleans a heading into a name; a piece whose name names
+// nothing, or whose line is not among its first kHeadingSearch lines, has no heading.
+//
+// Memory: the builder's, plus a 1 MiB write buffer. Not thread-safe; one book per object.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "epub/epub_builder.hpp"
+#include "platform/fs.hpp"
+#include "split/pieces.hpp"
+
+namespace filefg {
+
+class EpubStream : public PieceStream {
+ public:
+  // Lines of a piece searched for its heading line.
+  static constexpr std::size_t kHeadingSearch = 256;
+
+  // target: the .epub file, created or replaced (native path). shown: the path the
+  // messages name (code page 936); empty: the target's. book_name: the book's file name
+  // without its extension (code page 936), the title when the book has no preamble or its
+  // preamble's name names nothing.
+  EpubStream(FileSystem& fs, std::filesystem::path target, std::string book_name,
+             std::string shown = {}, const EpubOptions& options = {});
+  ~EpubStream() override;
+
+  WriteResult begin(const PieceHead& head) override;
+  bool add(std::string_view line, bool crlf) override;
+  WriteResult end() override;
+
+  // The contents and the package, then the archive's last bytes to disk. ok, or the first
+  // failure. Later calls give the same result.
+  WriteResult finish();
+
+  std::size_t pieces_done() const { return pieces_done_; }
+  const EpubBuilder& builder() const { return *builder_; }
+
+ private:
+  class FileSink;
+  struct Wanted {
+    std::string name;  // as the run named it
+    int level;
+    bool own;  // the piece's own name, not a folder's
+  };
+  // An entry that later pieces may nest in: the name of its folder or file, and the name
+  // its heading line gives without the numbering (the run numbers file names, not folder
+  // names, so a chapter file "第005章 X" and its sections' folder "第五章 X" are one entry).
+  struct Open {
+    std::string name, plain;
+    bool holds(std::string_view folder) const { return folder == name || folder == plain; }
+  };
+  WriteResult result() const;
+  // The line cleaned as the run cleans a heading into a name; empty when it names nothing.
+  static std::string cleaned(std::string_view line);
+
+  std::unique_ptr<FileSink> sink_;
+  std::unique_ptr<EpubBuilder> builder_;
+  std::string shown_;
+  std::string book_name_;
+  std::string title_;           // the preamble's name
+  std::vector<Open> open_;      // the entries the next piece may nest in, outermost first
+  std::vector<Wanted> wanted_;  // heading lines still looked for in this piece
+  std::size_t searched_ = 0;    // lines of this piece looked at
+  std::size_t pieces_done_ = 0;
+  bool finished_ = false;
+  WriteResult final_;
+};
+
+}  // namespace filefg
