@@ -3,13 +3,17 @@
 // writer thread), with nothing else of the run around it. For timing the EPUB writer
 // against the folder run, and for trying a real book as a reader would get it.
 //
-//   bench-epub [--folder] [--auto] [--number] [--mark1 P] [--mark2 P] [--mark3 R] BOOK OUT
+//   bench-epub [--folder] [--auto] [--number] [--level N] [--threads N]
+//              [--mark1 P] [--mark2 P] [--mark3 R] BOOK OUT
 //
 // OUT: the .epub file written, or with --folder the folder the tree goes in (made anew).
 // --auto takes the marks the suggestion proposes first; the default marks are the
-// command line's. Prints the pieces, the seconds taken and, for an EPUB, its identifier.
+// command line's. --level and --threads: the deflate level and the deflating threads
+// (EpubOptions; by default 1 and one fewer than the processors, at most 4). Prints the pieces, the
+// seconds taken and, for an EPUB, its identifier.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -49,8 +53,8 @@ class QuietHost : public RunHost {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: bench-epub [--folder] [--auto] [--number] [--mark1 P] [--mark2 P] "
-               "[--mark3 R] BOOK OUT\n");
+               "usage: bench-epub [--folder] [--auto] [--number] [--level N] [--threads N] "
+               "[--mark1 P] [--mark2 P] [--mark3 R] BOOK OUT\n");
   return 2;
 }
 
@@ -59,6 +63,7 @@ int usage() {
 int main(int argc, char** argv) {
   bool folder = false, suggest = false;
   QuietHost host;
+  EpubOptions options;
   std::string mark1 = "第%卷", mark2 = "第%章", mark3 = "第%部分//第%节//";
   std::string paths[2];
   int given = 0;
@@ -68,6 +73,8 @@ int main(int argc, char** argv) {
       folder = true;
     } else if (a == "--auto") {
       suggest = true;
+    } else if ((a == "--level" || a == "--threads") && i + 1 < argc) {
+      (a == "--level" ? options.deflate_level : options.threads) = std::atoi(argv[++i]);
     } else if (a == "--number") {
       host.number = true;
     } else if ((a == "--mark1" || a == "--mark2" || a == "--mark3") && i + 1 < argc) {
@@ -123,7 +130,7 @@ int main(int argc, char** argv) {
       splitter.emplace(marks, host, *disk, s.line_count, s.preamble_end);
     } else {
       epub.reset();
-      epub.emplace(fs, out, name);
+      epub.emplace(fs, out, name, std::string{}, options);
       splitter.emplace(marks, host, *epub, s.line_count, s.preamble_end);
     }
     splitter->start();

@@ -60,6 +60,9 @@ EpubBuilder::EpubBuilder(ByteSink& out, const EpubOptions& options)
            [&] {
              ZipOptions z = options.zip;
              z.level = options.deflate_level;
+             const unsigned cores = std::thread::hardware_concurrency();
+             z.threads = options.threads >= 0 ? static_cast<unsigned>(options.threads)
+                                              : std::min(cores > 1 ? cores - 1 : 0u, 4u);
              const std::time_t t = options.made ? options.made : std::time(nullptr);
              std::tm tm{};
 #ifdef _WIN32
@@ -98,8 +101,8 @@ EpubBuilder::~EpubBuilder() = default;
 
 bool EpubBuilder::flush() {
   if (staging_.empty()) return zip_.ok();
-  const bool ok = zip_.write(staging_);
-  staging_.clear();
+  const bool ok = zip_.write_owned(staging_);
+  if (staging_.capacity() < kFlushAt) staging_.reserve(kFlushAt + 4 * kTextPart);
   return ok;
 }
 

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "epub/content_hash.hpp"
@@ -46,7 +47,9 @@ struct EpubOptions {
   // The moment the book is made: dcterms:modified and the entries' ZIP time stamps.
   std::time_t made = 0;  // 0: now
   int deflate_level = 1;
-  ZipOptions zip;  // its level and stamp are set from the above
+  // Threads deflating beside the caller's: -1, one fewer than the processors, at most 4.
+  int threads = -1;
+  ZipOptions zip;  // its level, threads and stamp are set from the above
 };
 
 struct EpubMetadata {

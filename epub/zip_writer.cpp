@@ -4,8 +4,11 @@
 
 #include <zlib.h>
 
+#include <condition_variable>
 #include <cstring>
-#include <limits>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace filefg {
 
@@ -21,7 +24,6 @@ constexpr std::uint16_t kZip64Extra = 0x0001;
 constexpr std::uint16_t kFlagDescriptor = 0x0008;
 constexpr std::uint16_t kStored = 0, kDeflated = 8;
 constexpr std::uint16_t kVersion = 20, kVersionZip64 = 45;
-constexpr std::size_t kOutBuffer = 256 * 1024;
 
 void put16(std::string& s, std::uint16_t v) {
   s.push_back(static_cast<char>(v & 0xFF));
@@ -72,25 +74,166 @@ std::error_code make_error_code(ZipError e) noexcept {
   return {static_cast<int>(e), zip_category()};
 }
 
-struct ZipWriter::Deflater {
-  z_stream s{};
-  bool ready = false;
-  std::unique_ptr<unsigned char[]> out = std::make_unique<unsigned char[]>(kOutBuffer);
+struct ZipWriter::Job {
+  std::size_t record = 0;  // the entry it belongs to
+  bool first = false;      // the entry's first block: its local header goes before it
+  bool last = false;       // the entry's last block: its data descriptor follows it
+  bool done = false;
+  bool failed = false;
+  std::string in;
+  // The deflated bytes: a buffer of its own rather than a string, so that making room
+  // does not fill it with zeros first.
+  std::unique_ptr<unsigned char[]> out;
+  std::size_t out_room = 0, out_size = 0;
   std::uint32_t crc = 0;
-  std::uint64_t size = 0;        // bytes taken in
-  std::uint64_t compressed = 0;  // bytes given out
-  ~Deflater() {
-    if (ready) deflateEnd(&s);
+  void room(std::size_t n) {
+    if (n <= out_room) return;
+    auto more = std::make_unique<unsigned char[]>(n);
+    std::memcpy(more.get(), out.get(), out_size);
+    out = std::move(more);
+    out_room = n;
   }
+  std::string_view output() const { return {reinterpret_cast<const char*>(out.get()), out_size}; }
+};
+
+// The blocks in flight, in archive order, and the threads that deflate them.
+class ZipWriter::Pool {
+ public:
+  Pool(int level, unsigned threads) : level_(level) {
+    if (threads == 0 && !init(caller_)) broken_ = true;
+    for (unsigned k = 0; k < threads; ++k) workers_.emplace_back([this] { work(); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    work_cv_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    if (caller_ready_) deflateEnd(&caller_);
+  }
+  bool broken() const { return broken_; }
+
+  // An emptied job to fill, from the ones written already when there are.
+  Job* fresh() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (free_.empty()) {
+      all_.push_back(std::make_unique<Job>());
+      return all_.back().get();
+    }
+    Job* j = free_.back();
+    free_.pop_back();
+    return j;
+  }
+
+  void submit(Job* j) {
+    j->done = j->failed = false;
+    if (workers_.empty()) {
+      j->failed = !run(caller_, *j);
+      j->done = true;
+      std::lock_guard<std::mutex> lock(m_);
+      order_.push_back(j);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      order_.push_back(j);
+      todo_.push_back(j);
+    }
+    work_cv_.notify_one();
+  }
+
+  std::size_t in_flight() {
+    std::lock_guard<std::mutex> lock(m_);
+    return order_.size();
+  }
+
+  // The oldest job in flight once it is done (waiting for it when wait), else null.
+  Job* front(bool wait) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (order_.empty()) return nullptr;
+    if (wait) done_cv_.wait(lock, [&] { return order_.front()->done; });
+    return order_.front()->done ? order_.front() : nullptr;
+  }
+
+  void pop_front() {
+    std::lock_guard<std::mutex> lock(m_);
+    Job* j = order_.front();
+    order_.pop_front();
+    j->in.clear();
+    j->out_size = 0;
+    free_.push_back(j);
+  }
+
+ private:
+  bool init(z_stream& z) {
+    z = z_stream{};
+    // Raw deflate (negative window bits): the ZIP entry holds no zlib header or trailer.
+    if (deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      return false;
+    if (&z == &caller_) caller_ready_ = true;
+    return true;
+  }
+
+  // Deflates the job's block on its own: ended by a sync flush, so that the next block's
+  // output may follow it, or by the end of the stream for the entry's last block.
+  static bool run(z_stream& z, Job& j) {
+    j.crc = crc_of(0, reinterpret_cast<const unsigned char*>(j.in.data()), j.in.size());
+    if (deflateReset(&z) != Z_OK) return false;
+    const int flush = j.last ? Z_FINISH : Z_SYNC_FLUSH;
+    j.out_size = 0;
+    j.room(deflateBound(&z, static_cast<uLong>(j.in.size())) + 64);
+    z.next_in = reinterpret_cast<Bytef*>(j.in.data());
+    z.avail_in = static_cast<uInt>(j.in.size());
+    while (true) {
+      z.next_out = j.out.get() + j.out_size;
+      z.avail_out = static_cast<uInt>(j.out_room - j.out_size);
+      const int rc = ::deflate(&z, flush);
+      if (rc == Z_STREAM_ERROR) return false;
+      j.out_size = j.out_room - z.avail_out;
+      const bool complete = flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_out != 0;
+      if (complete && z.avail_in == 0) return true;
+      j.room(2 * j.out_room);
+    }
+  }
+
+  void work() {
+    z_stream z{};
+    const bool ready =
+        deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    std::unique_lock<std::mutex> lock(m_);
+    while (true) {
+      work_cv_.wait(lock, [&] { return stop_ || !todo_.empty(); });
+      if (stop_) break;
+      Job* j = todo_.front();
+      todo_.pop_front();
+      lock.unlock();
+      const bool ok = ready && run(z, *j);
+      lock.lock();
+      j->failed = !ok;
+      j->done = true;
+      done_cv_.notify_all();
+    }
+    if (ready) deflateEnd(&z);
+  }
+
+  const int level_;
+  z_stream caller_{};
+  bool caller_ready_ = false;
+  bool broken_ = false;
+  std::mutex m_;
+  std::condition_variable work_cv_, done_cv_;
+  std::deque<Job*> order_;  // taken and not yet written, in archive order
+  std::deque<Job*> todo_;   // not yet taken by a thread
+  std::vector<std::unique_ptr<Job>> all_;
+  std::vector<Job*> free_;
+  std::vector<std::thread> workers_;
+  bool stop_ = false;
 };
 
 ZipWriter::ZipWriter(ByteSink& out, const ZipOptions& options)
-    : out_(out), options_(options), z_(std::make_unique<Deflater>()) {
-  // Raw deflate (negative window bits): the ZIP entry holds no zlib header or trailer.
-  if (deflateInit2(&z_->s, options_.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    fail(make_error_code(ZipError::deflate_failed));
-  else
-    z_->ready = true;
+    : out_(out), options_(options), pool_(std::make_unique<Pool>(options.level, options.threads)) {
+  if (pool_->broken()) fail(make_error_code(ZipError::deflate_failed));
 }
 
 ZipWriter::~ZipWriter() = default;
@@ -131,6 +274,7 @@ bool ZipWriter::add_stored(std::string_view name, std::string_view bytes) {
   if (name.size() > 0xFFFF) return fail(make_error_code(ZipError::name_too_long));
   if (bytes.size() >= options_.zip64_from || bytes.size() >= 0xFFFFFFFFu)
     return fail(make_error_code(ZipError::misuse));
+  if (!drain(true)) return false;
   Record r{};
   r.name_at = static_cast<std::uint32_t>(names_.size());
   r.name_size = static_cast<std::uint32_t>(name.size());
@@ -154,61 +298,39 @@ bool ZipWriter::begin_entry(std::string_view name) {
   r.name_size = static_cast<std::uint32_t>(name.size());
   r.method = kDeflated;
   r.flags = kFlagDescriptor;
-  r.offset = out_.position();
-  if (!local_header(r, name)) return false;
   names_.append(name);
   records_.push_back(r);
-  if (deflateReset(&z_->s) != Z_OK) return fail(make_error_code(ZipError::deflate_failed));
-  z_->crc = 0;
-  z_->size = 0;
-  z_->compressed = 0;
+  block_.clear();
+  first_ = true;
   open_ = true;
   return true;
 }
 
-bool ZipWriter::deflate_some(const unsigned char* data, std::size_t size, int flush) {
-  z_stream& s = z_->s;
-  while (true) {
-    // avail_in is a uInt: a very large write goes in parts.
-    const std::size_t part = std::min<std::size_t>(size, 1u << 30);
-    s.next_in = const_cast<unsigned char*>(data);
-    s.avail_in = static_cast<uInt>(part);
-    const int f = part == size ? flush : Z_NO_FLUSH;
-    int rc;
-    do {
-      s.next_out = z_->out.get();
-      s.avail_out = static_cast<uInt>(kOutBuffer);
-      rc = ::deflate(&s, f);
-      if (rc == Z_STREAM_ERROR) return fail(make_error_code(ZipError::deflate_failed));
-      const std::size_t made = kOutBuffer - s.avail_out;
-      z_->compressed += made;
-      if (!put(std::string_view(reinterpret_cast<const char*>(z_->out.get()), made))) return false;
-    } while (s.avail_out == 0 || (f == Z_FINISH && rc != Z_STREAM_END));
-    data += part;
-    size -= part;
-    if (size == 0) return true;
+bool ZipWriter::submit_block(bool last) {
+  Job* j = pool_->fresh();
+  j->record = records_.size() - 1;
+  j->first = first_;
+  j->last = last;
+  j->in.swap(block_);
+  block_.clear();
+  first_ = false;
+  pool_->submit(j);
+  return drain(false);
+}
+
+bool ZipWriter::write_job(Job& j) {
+  if (j.failed) return fail(make_error_code(ZipError::deflate_failed));
+  Record& r = records_[j.record];
+  if (j.first) {
+    r.offset = out_.position();
+    if (!local_header(r, std::string_view(names_).substr(r.name_at, r.name_size))) return false;
   }
-}
-
-bool ZipWriter::write(std::string_view bytes) {
-  if (error_) return false;
-  if (!open_) return fail(make_error_code(ZipError::misuse));
-  if (bytes.empty()) return true;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  z_->crc = crc_of(z_->crc, p, bytes.size());
-  z_->size += bytes.size();
-  return deflate_some(p, bytes.size(), Z_NO_FLUSH);
-}
-
-bool ZipWriter::end_entry() {
-  if (error_) return false;
-  if (!open_) return fail(make_error_code(ZipError::misuse));
-  open_ = false;
-  if (!deflate_some(nullptr, 0, Z_FINISH)) return false;
-  Record& r = records_.back();
-  r.crc = z_->crc;
-  r.size = z_->size;
-  r.compressed = z_->compressed;
+  if (!put(j.output())) return false;
+  r.crc =
+      static_cast<std::uint32_t>(crc32_combine(r.crc, j.crc, static_cast<z_off_t>(j.in.size())));
+  r.size += j.in.size();
+  r.compressed += j.out_size;
+  if (!j.last) return true;
   scratch_.clear();
   put32(scratch_, kDescriptorSig);
   put32(scratch_, r.crc);
@@ -222,10 +344,60 @@ bool ZipWriter::end_entry() {
   return put(scratch_);
 }
 
+bool ZipWriter::drain(bool all) {
+  while (!error_) {
+    const bool must = all || pool_->in_flight() > in_flight_for(options_.threads);
+    Job* j = pool_->front(must);
+    if (!j) return true;
+    const bool ok = write_job(*j);
+    pool_->pop_front();
+    if (!ok) return false;
+  }
+  return false;
+}
+
+bool ZipWriter::write(std::string_view bytes) {
+  if (error_) return false;
+  if (!open_) return fail(make_error_code(ZipError::misuse));
+  while (!bytes.empty()) {
+    const std::size_t room = kBlock - block_.size();
+    if (bytes.size() < room) {
+      block_ += bytes;
+      return true;
+    }
+    block_.append(bytes.substr(0, room));
+    bytes.remove_prefix(room);
+    if (!submit_block(false)) return false;
+  }
+  return true;
+}
+
+bool ZipWriter::write_owned(std::string& bytes) {
+  if (error_) return false;
+  if (!open_) return fail(make_error_code(ZipError::misuse));
+  if (!block_.empty()) {
+    const bool ok = write(bytes);
+    bytes.clear();
+    return ok;
+  }
+  // Taken over rather than copied; a whole block or more goes as it is.
+  block_.swap(bytes);
+  bytes.clear();
+  return block_.size() < kBlock || submit_block(false);
+}
+
+bool ZipWriter::end_entry() {
+  if (error_) return false;
+  if (!open_) return fail(make_error_code(ZipError::misuse));
+  open_ = false;
+  return submit_block(true);
+}
+
 bool ZipWriter::finish() {
   if (error_) return false;
   if (open_ || finished_) return fail(make_error_code(ZipError::misuse));
   finished_ = true;
+  if (!drain(true)) return false;
   const std::uint64_t limit = options_.zip64_from;
   const std::uint64_t directory_at = out_.position();
   std::uint64_t directory_size = 0;

@@ -7,11 +7,19 @@
 // its central directory record the ZIP64 extra field, which is where readers take the
 // sizes from.
 //
+// Deflating is most of the work, so it is shared out: an entry's bytes are cut into blocks
+// of kBlock bytes, each deflated on its own (no match reaches back into the block before),
+// the blocks ending on a byte boundary (a sync flush) but the last, and their CRCs
+// combined; so the blocks may be deflated by worker threads in any order and are written
+// in order by the caller's thread. The archive is the same, byte for byte, whatever the
+// number of threads.
+//
 // Contract: begin_entry / write / end_entry in that order, one entry at a time, then
-// finish() once. The first failure of the sink (or of zlib) is kept; every later call
-// then does nothing and returns false, and error() tells it. Memory: the deflate state
-// (about 256 KiB at the default settings), one output buffer, and a small record per
-// entry until finish().
+// finish() once; all from one thread. The first failure of the sink (or of zlib) is kept;
+// every later call then does nothing and returns false, and error() tells it; the sink's
+// failure may show a few blocks after the write that met it. Memory: the blocks in flight
+// (at most in_flight_for(threads), input and output), a deflate state per thread, and a small
+// record per entry until finish().
 #pragma once
 
 #include <cstddef>
@@ -42,7 +50,9 @@ struct DosTime {
 };
 
 struct ZipOptions {
-  int level = 1;  // zlib's deflate level, 1 (fastest) .. 9 (smallest)
+  int level = 1;  // zlib's deflate level, 0 (stored in deflate's blocks) .. 9 (smallest)
+  // Threads that deflate beside the caller's; 0: the caller deflates each block itself.
+  unsigned threads = 0;
   DosTime stamp;  // given to every entry
   // Sizes and offsets from this value on are written in ZIP64 fields. 0xFFFFFFFF is what
   // the format needs; a test lowers it to go through those fields with small archives.
@@ -53,6 +63,10 @@ struct ZipOptions {
 
 class ZipWriter {
  public:
+  static constexpr std::size_t kBlock = 256 * 1024;  // bytes of an entry deflated at once
+  // Blocks taken and not yet written: three per thread, enough to keep them all busy.
+  static constexpr std::size_t in_flight_for(unsigned threads) { return 3 * threads + 2; }
+
   explicit ZipWriter(ByteSink& out, const ZipOptions& options = {});
   ~ZipWriter();
   ZipWriter(const ZipWriter&) = delete;
@@ -65,6 +79,9 @@ class ZipWriter {
   // A deflated entry whose bytes follow through write().
   bool begin_entry(std::string_view name);
   bool write(std::string_view bytes);
+  // As write(), for bytes the caller gives up: a whole block of them is taken over without
+  // a copy. bytes is left empty (with room the writer no longer needs, to refill).
+  bool write_owned(std::string& bytes);
   bool end_entry();
 
   // The central directory and the end records. No entry may be open.
@@ -83,20 +100,28 @@ class ZipWriter {
     std::uint64_t compressed, size, offset;
   };
 
+  struct Job;
+  class Pool;
+
   bool put(std::string_view bytes);
   bool fail(std::error_code ec);
   bool local_header(const Record& r, std::string_view name);
-  // Runs deflate over the input given (flush: Z_NO_FLUSH or Z_FINISH), writing its output.
-  bool deflate_some(const unsigned char* data, std::size_t size, int flush);
+  // The block gathered so far goes to be deflated; last: the entry's last one.
+  bool submit_block(bool last);
+  // Writes the jobs at the front that are done; all of them (waiting) when `all`, else
+  // waits only while more than kInFlight are taken.
+  bool drain(bool all);
+  bool write_job(Job& job);
 
   ByteSink& out_;
   ZipOptions options_;
-  struct Deflater;
-  std::unique_ptr<Deflater> z_;
+  std::unique_ptr<Pool> pool_;
+  std::string block_;  // the open entry's bytes not yet submitted
   std::vector<Record> records_;
   std::string names_;
   std::string scratch_;  // headers as they are assembled
   bool open_ = false;
+  bool first_ = false;  // no block of the open entry submitted yet
   bool finished_ = false;
   std::error_code error_;
 };
