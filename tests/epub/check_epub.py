@@ -12,8 +12,8 @@ the spine lists every section once, in order; dcterms:modified is a UTC time.
 --lines: a UTF-8 file of the lines the book's sections should say, one per line: the
   text of the sections' headings and paragraphs, in order, must be exactly those lines.
 --tree: a folder the folder run wrote for the same pieces: every section entry of the
-  contents is a file of it at the path of its entry's ancestors' titles, and every folder
-  of it is an entry.
+  contents is a file of it at the path of its entry's ancestors' titles (a repeated one
+  with " (2)", " (3)", ... as the folder run names it), and every folder of it is an entry.
 --entries: writes the contents as "depth<TAB>title<TAB>href" lines to FILE.
 Prints what fails and exits 1 if anything does.
 """
@@ -33,6 +33,11 @@ failures = []
 
 def fail(msg):
     failures.append(msg)
+
+
+def pictured(name):
+    """A name as the contents show it: the controls XML cannot hold as their pictures."""
+    return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c != "\t" else c for c in name)
 
 
 def nav_entries(root):
@@ -224,13 +229,14 @@ def main():
         for dirpath, dirnames, filenames in os.walk(tree):
             rel = os.path.relpath(dirpath, tree)
             for n in filenames:
-                files.add(os.path.normpath(os.path.join(rel, n)))
+                files.add(pictured(os.path.normpath(os.path.join(rel, n))))
             for n in dirnames:
-                dirs.add(os.path.normpath(os.path.join(rel, n)))
+                dirs.add(pictured(os.path.normpath(os.path.join(rel, n))))
         path = []
         seen_files = set()
         entry_files, entry_dirs = set(), set()
         first_link = {}
+        copies = {}
         for k, (d, t, h) in enumerate(nav):
             first_link.setdefault(h.partition("#")[0], k)
         for k, (d, t, h) in enumerate(nav):
@@ -242,7 +248,9 @@ def main():
             if later_same:
                 entry_dirs.add(p)  # a group: a folder without a file of its own
             else:
-                entry_files.add(p + ".txt")
+                # The folder run gives a repeated name " (2)", " (3)", ...
+                copies[p] = copies.get(p, 0) + 1
+                entry_files.add(p + (" (%d)" % copies[p] if copies[p] > 1 else "") + ".txt")
                 seen_files.add(f)
         if entry_files != files:
             fail("files of the tree not in the contents: %s; entries not in the tree: %s" %
