@@ -89,7 +89,7 @@ struct ZipWriter::Job {
   void room(std::size_t n) {
     if (n <= out_room) return;
     auto more = std::make_unique<unsigned char[]>(n);
-    std::memcpy(more.get(), out.get(), out_size);
+    if (out_size > 0) std::memcpy(more.get(), out.get(), out_size);
     out = std::move(more);
     out_room = n;
   }
