@@ -55,7 +55,8 @@ void ContentHash::add(std::string_view bytes) {
     for (Lanes& l : lanes_)
       for (int i = 0; i < 4; ++i) l.v[i] = round(l.v[i], read64(s + 8 * i));
   };
-  if (held_ > 0 && n > 0) {
+  if (n == 0) return;
+  if (held_ > 0) {
     const std::size_t more = std::min(n, sizeof stripe_ - held_);
     std::memcpy(stripe_ + held_, p, more);
     held_ += more;
@@ -66,7 +67,7 @@ void ContentHash::add(std::string_view bytes) {
     held_ = 0;
   }
   for (; n >= 32; p += 32, n -= 32) take(p);
-  if (n > 0) std::memcpy(stripe_, p, n);
+  if (n > 0) std::memcpy(stripe_, p, n);  // p may be null only when n is 0
   held_ = n;
 }
 

@@ -102,8 +102,10 @@ TEST(ContentHash, SameValueWhateverThePieces) {
   whole.add(text);
   for (std::size_t piece : {1u, 3u, 31u, 32u, 33u, 100u}) {
     ContentHash parts;
-    for (std::size_t at = 0; at < text.size(); at += piece)
+    for (std::size_t at = 0; at < text.size(); at += piece) {
       parts.add(std::string_view(text).substr(at, piece));
+      parts.add(std::string_view());  // an empty line's view adds nothing
+    }
     EXPECT_EQ(parts.value(), whole.value()) << "pieces of " << piece;
   }
   ContentHash other;
