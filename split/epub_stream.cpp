@@ -109,22 +109,28 @@ WriteResult EpubStream::begin(const PieceHead& head) {
 
   // The entries of the piece's folders that are open already stay; the others close, and
   // the folders not yet entered open as entries of their own.
+  const auto folder_line = [&](std::size_t k) {
+    return k < head.folder_lines.size() ? head.folder_lines[k] : kNoLine;
+  };
   std::size_t kept = 0;
   while (kept < open_.size() && kept < head.folders.size() &&
-         open_[kept].holds(name_or_untitled(head.folders[kept])))
+         open_[kept].holds(name_or_untitled(head.folders[kept]), folder_line(kept)))
     ++kept;
   open_.resize(kept);
   wanted_.clear();
   searched_ = 0;
+  added_ = 0;
+  first_line_ = head.first_line;
   for (std::size_t k = kept; k < head.folders.size(); ++k) {
     const std::string_view folder = name_or_untitled(head.folders[k]);
     builder_->group(static_cast<int>(k) + 1, folder, static_cast<int>(k));
-    open_.push_back({std::string(folder), {}});
+    open_.push_back({std::string(folder), folder_line(k)});
     wanted_.push_back({std::string(folder), static_cast<int>(k) + 1, false});
   }
   const int level = head.preamble ? 0 : head.level;
   builder_->begin_section(level, name, static_cast<int>(head.folders.size()));
-  open_.push_back({std::string(name), {}});
+  // The piece's own heading line, once it is met among its lines; until then, not known.
+  open_.push_back({std::string(name), kNoLine});
   if (!names_nothing(head.name)) wanted_.push_back({std::string(name), level, true});
   return result();
 }
@@ -132,13 +138,14 @@ WriteResult EpubStream::begin(const PieceHead& head) {
 bool EpubStream::add(std::string_view line, bool) {
   bool heading = false;
   int level = -1;
+  const std::size_t at = first_line_ + added_++;
   if (!wanted_.empty() && searched_ < kHeadingSearch && !line.empty()) {
     ++searched_;
     const std::string c = cleaned(line);
     for (std::size_t k = 0; !c.empty() && k < wanted_.size(); ++k) {
       // With the numbering on, the run's name has the number in digits.
       if (c != wanted_[k].name && bhtonum(c) != wanted_[k].name) continue;
-      if (wanted_[k].own) open_.back().plain = c;
+      if (wanted_[k].own) open_.back().line = at;
       heading = true;
       level = std::max(wanted_[k].level, 1);
       wanted_.erase(wanted_.begin(), wanted_.begin() + static_cast<std::ptrdiff_t>(k) + 1);

@@ -3,14 +3,13 @@
 // decides it, and writes the archive to one file through the FileSystem.
 //
 // The contents follow the tree the folder run writes for the same pieces: a piece is an
-// entry under the entries of its folders, and a piece and the folder of the same name
-// (a volume's file and its chapters' folder) are one entry, so 卷 > 章 > 节 nest as the
-// folders do (with the numbering on, a chapter's file and its sections' folder are one
-// entry too, though their names differ in the number's form). A folder that has no piece of its own
-// name before it (a volume heading carried into its first chapter) becomes an entry of its own,
-// linked to that chapter's file. One difference, on purpose: a second volume whose name repeats an
-// earlier one's has its chapters nested under it in reading order, where the folder run puts them
-// in the first one's folder.
+// entry under the entries of its folders, and a piece and the folder of the same heading (a
+// volume's file and its chapters' folder: the same name, named by the same line) are one
+// entry, so 卷 > 章 > 节 nest as the folders do. A folder that has no piece of its own
+// before it (a volume heading carried into its first chapter) becomes an entry of its own,
+// linked to that chapter's file. Two volumes of the same name are two entries, each with
+// its own chapters, as the folder run gives the second one's folder " (2)"; the entries keep
+// the headings' own names (the characters a file name cannot hold too).
 //
 // In each file, the line a piece's name was made from is its heading (<h1>..<h3> by its
 // level; the preamble's and a level-0 piece's too), as is the line of a folder entry
@@ -64,12 +63,15 @@ class EpubStream : public PieceStream {
     int level;
     bool own;  // the piece's own name, not a folder's
   };
-  // An entry that later pieces may nest in: the name of its folder or file, and the name
-  // its heading line gives without the numbering (the run numbers file names, not folder
-  // names, so a chapter file "第005章 X" and its sections' folder "第五章 X" are one entry).
+  // An entry that later pieces may nest in: the name of its folder or file, and the line
+  // of the heading that named it (kNoLine: not known).
+  static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
   struct Open {
-    std::string name, plain;
-    bool holds(std::string_view folder) const { return folder == name || folder == plain; }
+    std::string name;
+    std::size_t line;
+    bool holds(std::string_view folder, std::size_t folder_line) const {
+      return folder == name && (line == kNoLine || folder_line == kNoLine || line == folder_line);
+    }
   };
   WriteResult result() const;
   // The line cleaned as the run cleans a heading into a name; empty when it names nothing.
@@ -83,6 +85,8 @@ class EpubStream : public PieceStream {
   std::vector<Open> open_;      // the entries the next piece may nest in, outermost first
   std::vector<Wanted> wanted_;  // heading lines still looked for in this piece
   std::size_t searched_ = 0;    // lines of this piece looked at
+  std::size_t first_line_ = 0;  // the source line of this piece's first line
+  std::size_t added_ = 0;       // lines of this piece so far
   std::size_t pieces_done_ = 0;
   bool finished_ = false;
   WriteResult final_;

@@ -12,8 +12,9 @@ the spine lists every section once, in order; dcterms:modified is a UTC time.
 --lines: a UTF-8 file of the lines the book's sections should say, one per line: the
   text of the sections' headings and paragraphs, in order, must be exactly those lines.
 --tree: a folder the folder run wrote for the same pieces: every section entry of the
-  contents is a file of it at the path of its entry's ancestors' titles (a repeated one
-  with " (2)", " (3)", ... as the folder run names it), and every folder of it is an entry.
+  contents is a file of it at the path of its entry's ancestors' titles as names on disk
+  (the second of one name under one parent with " (2)", and so on, as the folder run
+  names it), and every folder of it is an entry.
 --entries: writes the contents as "depth<TAB>title<TAB>href" lines to FILE.
 Prints what fails and exits 1 if anything does.
 """
@@ -35,9 +36,17 @@ def fail(msg):
     failures.append(msg)
 
 
-def pictured(name):
-    """A name as the contents show it: the controls XML cannot hold as their pictures."""
-    return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c != "\t" else c for c in name)
+FULL_WIDTH = {'"': "\uFF02", "|": "\uFF5C", "<": "\uFF1C", ">": "\uFF1E", ":": "\uFF1A",
+              "?": "\uFF1F", "*": "\uFF0A"}
+
+
+def on_disk(title):
+    """The name the folder run gives a title on disk: the characters Windows refuses in a
+    name as their full-width forms, the controls (in the contents, their pictures) dropped,
+    dots and blanks at the end dropped."""
+    name = "".join(FULL_WIDTH.get(c, c) for c in title
+                   if not (ord(c) < 0x20 or 0x2400 <= ord(c) <= 0x241F))
+    return name.rstrip(". ")
 
 
 def nav_entries(root):
@@ -222,45 +231,44 @@ def main():
                 f.write("%d\t%s\t%s\n" % (d, t, h))
 
     if "--tree" in opts:
-        # The entries as paths: an entry whose file is first linked by a later entry at the
-        # same file is a folder of its own (a group); the others are files.
         tree = opts["--tree"]
         files, dirs = set(), set()
         for dirpath, dirnames, filenames in os.walk(tree):
             rel = os.path.relpath(dirpath, tree)
             for n in filenames:
-                files.add(pictured(os.path.normpath(os.path.join(rel, n))))
+                files.add(os.path.normpath(os.path.join(rel, n)))
             for n in dirnames:
-                dirs.add(pictured(os.path.normpath(os.path.join(rel, n))))
+                dirs.add(os.path.normpath(os.path.join(rel, n)))
+        # An entry is a folder without a file of its own (a group) when the entry after it,
+        # one deeper, links the same file; the others are files, and folders as well when
+        # entries follow one deeper. As the folder run names them, the nth file of one name
+        # in a folder is "name (n).txt", the nth folder "name (n)", counted apart.
         path = []
-        seen_files = set()
         entry_files, entry_dirs = set(), set()
-        first_link = {}
         copies = {}
+
+        def numbered(kind, parent, name):
+            key = (kind, parent, name)
+            copies[key] = copies.get(key, 0) + 1
+            return name + (" (%d)" % copies[key] if copies[key] > 1 else "")
+
         for k, (d, t, h) in enumerate(nav):
-            first_link.setdefault(h.partition("#")[0], k)
-        for k, (d, t, h) in enumerate(nav):
-            path = path[:d] + [t]
-            p = os.path.join(*path)
-            f = h.partition("#")[0]
-            later_same = k + 1 < len(nav) and nav[k + 1][2].partition("#")[0] == f and \
-                nav[k + 1][0] == d + 1 and "#" not in h
-            if later_same:
-                entry_dirs.add(p)  # a group: a folder without a file of its own
-            else:
-                # The folder run gives a repeated name " (2)", " (3)", ...
-                copies[p] = copies.get(p, 0) + 1
-                entry_files.add(p + (" (%d)" % copies[p] if copies[p] > 1 else "") + ".txt")
-                seen_files.add(f)
+            name = on_disk(t)
+            parent = path[:d]
+            deeper = k + 1 < len(nav) and nav[k + 1][0] == d + 1
+            group = deeper and nav[k + 1][2].partition("#")[0] == h.partition("#")[0]
+            if not group:
+                entry_files.add(os.path.join(*parent, numbered("f", tuple(parent), name) + ".txt"))
+            folder = numbered("d", tuple(parent), name) if deeper else name
+            path = parent + [folder]
+            if deeper:
+                entry_dirs.add(os.path.join(*path))
         if entry_files != files:
             fail("files of the tree not in the contents: %s; entries not in the tree: %s" %
                  (sorted(files - entry_files)[:5], sorted(entry_files - files)[:5]))
-        for dpath in dirs:
-            if dpath not in entry_dirs and dpath + ".txt" not in entry_files:
-                fail("the folder %s is no entry" % dpath)
-        for dpath in entry_dirs:
-            if dpath not in dirs:
-                fail("the group %s is no folder" % dpath)
+        if entry_dirs != dirs:
+            fail("folders of the tree not in the contents: %s; entries not in the tree: %s" %
+                 (sorted(dirs - entry_dirs)[:5], sorted(entry_dirs - dirs)[:5]))
 
     for f in failures:
         print("FAIL:", f)

@@ -169,18 +169,33 @@ std::vector<BookCase> book_cases() {
        "0\t第二卷 夏\tp6.xhtml\n"
        "1\t第三章 转\tp7.xhtml\n",
        "《河山》"},
-      // With the numbering on, the chapter's file is "第002章 承" but its sections' folder
-      // "第二章 承": still one entry.
+      // With the numbering on, files and folders take the numbers alike.
       {"numbered", kVolumes, kMarks, true,
        "0\t《河山》\tp1.xhtml\n"
-       "0\t第一卷 春\tp2.xhtml\n"
+       "0\t第001卷 春\tp2.xhtml\n"
        "1\t第001章 起\tp2.xhtml#n1\n"
        "1\t第002章 承\tp3.xhtml\n"
        "2\t第001节 甲\tp4.xhtml\n"
        "2\t第002节 乙\tp5.xhtml\n"
-       "0\t第二卷 夏\tp6.xhtml\n"
+       "0\t第002卷 夏\tp6.xhtml\n"
        "1\t第003章 转\tp7.xhtml\n",
        "《河山》"},
+      // Two volumes of one name, the first carried into its chapter, the second with a file
+      // of its own, and a third carried again: three entries, each over its own chapters,
+      // as the folder run makes three folders ("通则", "通则 (2)", "通则 (3)").
+      {"repeated_volumes",
+       {"第一卷 通则", "第一章 起", "　　甲。", "　　乙。", "第一卷 通则", "　　卷首。",
+        "　　卷首二。", "第二章 承", "　　丙。", "　　丁。", "第一卷 通则", "第一章 起", "　　戊。",
+        "　　己。"},
+       kMarks,
+       false,
+       "0\t第一卷 通则\tp1.xhtml\n"
+       "1\t第一章 起\tp1.xhtml#n1\n"
+       "0\t第一卷 通则\tp2.xhtml\n"
+       "1\t第二章 承\tp3.xhtml\n"
+       "0\t第一卷 通则\tp4.xhtml\n"
+       "1\t第一章 起\tp4.xhtml#n1\n",
+       "书名"},
       {"markup_and_controls",
        {"第一章 <&>\"' \x01x", std::string("a\0b", 3), "a<b>&c;\x1F", "第二章 \"'&", "", ""},
        kChapters,
@@ -210,13 +225,9 @@ TEST_P(EpubBook, ReadsBackAsTheBookAndItsTree) {
   TempDir dir;
   const Made m = make_epub(lines, c.marks, dir / "book.epub", c.numbering);
   ASSERT_TRUE(m.result.ok) << m.result.error;
-  // The tree is compared without the numbering: with it, the run names a chapter's file
-  // and its sections' folder apart, which the contents join on purpose.
-  std::string extra = "--language zh-CN --title " + test::quoted(c.title);
-  if (!c.numbering) {
-    make_tree(lines, c.marks, dir / "tree");
-    extra += " --tree " + test::quoted(dir / "tree");
-  }
+  make_tree(lines, c.marks, dir / "tree", c.numbering);
+  const std::string extra =
+      "--language zh-CN --title " + test::quoted(c.title) + " --tree " + test::quoted(dir / "tree");
   const test::ToolRun r = check(m.epub, lines, extra);
   EXPECT_EQ(r.code, 0) << r.output;
   if (!c.entries.empty()) {
