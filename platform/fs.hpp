@@ -87,6 +87,30 @@ class FolderHold {
   virtual void moved_to(const std::filesystem::path& now) = 0;
 };
 
+// A run's own hidden file, held: the form of FolderHold for an output that is one file (an
+// EPUB book). It is created by this process alone, exclusively, under the caller's prefix,
+// "partial-" and a suffix of this run's own, with a lock file beside it ("lock-" and the same
+// suffix), the same names and the same lock as a held folder's, so that claim_leftovers finds
+// what a killed run left and never what a live one holds. Its bytes go through the hold's own
+// handle, never through its name. commit() puts the whole file in its target's place in one
+// step; a hold dropped before that removes the file. Either way the lock goes with the hold.
+// One thread at a time.
+class FileHold {
+ public:
+  virtual ~FileHold() = default;
+  // The hidden file.
+  virtual const std::filesystem::path& path() const = 0;
+  // Adds the bytes at the end. A short write or a full disk is an error.
+  virtual std::error_code write(std::string_view bytes) = 0;
+  // Empties the file, for bytes that begin again.
+  virtual std::error_code truncate() = 0;
+  // Closes the file (a failed close is an error, as a failed write is) and renames it to
+  // `target`, replacing a file or a link of that name; a folder there stays and is an error
+  // (std::errc::is_a_directory). Once done, the file is the target's and the hold holds
+  // nothing; a failed commit leaves the target as it was.
+  virtual std::error_code commit(const std::filesystem::path& target) = 0;
+};
+
 // What runs left behind that no live run holds: their hidden folders (a new tree being
 // written, or a previous tree put aside), each claimed with its run's lock, so that no
 // other run takes it meanwhile. Dropping the claim removes the lock.
@@ -152,9 +176,16 @@ class FileSystem {
                                                       const std::filesystem::path& prefix,
                                                       std::error_code& ec);
 
-  // The hidden folders in `parent` named `prefix` and a tag ("partial-" or "old-") that no
-  // live run holds, claimed (see Leftover). A folder of that form with no lock beside it
-  // was left by a version of the program that made none, and is claimed as well.
+  // Makes and holds a new hidden file in `parent` (see FileHold); null with ec set on
+  // failure.
+  virtual std::unique_ptr<FileHold> hold_new_file(const std::filesystem::path& parent,
+                                                  const std::filesystem::path& prefix,
+                                                  std::error_code& ec);
+
+  // The hidden folders (or files: see FileHold) in `parent` named `prefix` and a tag
+  // ("partial-" or "old-") that no live run holds, claimed (see Leftover). A folder of that form
+  // with no lock beside it was left by a version of the program that made none, and is claimed as
+  // well.
   virtual std::vector<Leftover> claim_leftovers(const std::filesystem::path& parent,
                                                 const std::filesystem::path& prefix);
 };

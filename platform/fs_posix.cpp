@@ -5,7 +5,8 @@
 //
 // A run's hidden folder is held by descriptor (FolderHold): writes below it go from that
 // descriptor with openat and mkdirat, one component at a time with O_NOFOLLOW, and trees are
-// removed with unlinkat from their parent's descriptor, never through a link.
+// removed with unlinkat from their parent's descriptor, never through a link. A hidden file
+// (FileHold) is written through its own descriptor and renamed from its folder's.
 #include "platform/fs.hpp"
 
 #include <dirent.h>
@@ -232,6 +233,45 @@ std::shared_ptr<LockFile> take_lock(int parent, const std::string& name) {
   return std::make_shared<LockFile>(Fd(::dup(parent)), std::move(fd), name);
 }
 
+// Makes and holds the lock of the suffix ("<pre>lock-<suffix>") in the folder parent. The
+// lock is made under a name of its own ("tmp-"), locked, and only then linked under the name
+// other runs look for, so a lock they find is always held already. Null with `taken` set
+// (and ec not) when a name of this suffix is there already, so that another suffix is tried;
+// null with ec set on a failure.
+std::shared_ptr<LockFile> make_lock(int parent, const std::string& pre, const std::string& suffix,
+                                    bool& taken, std::error_code& ec) {
+  taken = false;
+  const std::string tmp = pre + "tmp-" + suffix, lock = pre + "lock-" + suffix;
+  Fd lfd(retry([&] {
+    return ::openat(parent, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  }));
+  if (!lfd.ok()) {
+    taken = errno == EEXIST;
+    if (!taken) ec = errno_code(errno);
+    return nullptr;
+  }
+  if (retry([&] { return ::flock(lfd.get(), LOCK_EX | LOCK_NB); }) != 0) {
+    ec = errno_code(errno);
+    ::unlinkat(parent, tmp.c_str(), 0);
+    return nullptr;
+  }
+  int linked = ::linkat(parent, tmp.c_str(), parent, lock.c_str(), 0);
+  if (linked != 0 && errno != EEXIST) {
+    // A file system without hard links: a rename that replaces nothing.
+#ifdef RENAME_NOREPLACE
+    linked = ::renameat2(parent, tmp.c_str(), parent, lock.c_str(), RENAME_NOREPLACE);
+#endif
+  }
+  const int link_err = errno;
+  ::unlinkat(parent, tmp.c_str(), 0);
+  if (linked != 0) {
+    taken = link_err == EEXIST;
+    if (!taken) ec = errno_code(link_err);
+    return nullptr;
+  }
+  return std::make_shared<LockFile>(Fd(::dup(parent)), std::move(lfd), lock);
+}
+
 // Whether a hidden name's suffix is one a run makes: this version's ("<pid>-<time>-<random>",
 // in hexadecimal but the id), or the process id alone of versions that made no lock.
 bool run_suffix(const std::string& s) {
@@ -377,6 +417,66 @@ class PosixHold final : public FolderHold {
   // The folders below used last, newest first: a run writes one folder's pieces after
   // another. Shared, so that one taken out of the list stays open while it is in use.
   std::list<std::pair<std::string, std::shared_ptr<Fd>>> cache_;
+};
+
+// A held hidden file: written through its descriptor, renamed from its folder's descriptor,
+// and removed when dropped uncommitted, if the name is still this file.
+class PosixFileHold final : public FileHold {
+ public:
+  PosixFileHold(fs::path path, Fd parent, std::string name, Fd file, std::shared_ptr<LockFile> lock)
+      : path_(std::move(path)),
+        parent_(std::move(parent)),
+        name_(std::move(name)),
+        file_(std::move(file)),
+        lock_(std::move(lock)) {
+    struct stat st;
+    if (::fstat(file_.get(), &st) == 0) {
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+    }
+  }
+  ~PosixFileHold() override {
+    if (!committed_ && intact()) (void)::unlinkat(parent_.get(), name_.c_str(), 0);
+  }
+
+  const fs::path& path() const override { return path_; }
+  std::error_code write(std::string_view bytes) override {
+    if (!file_.ok()) return errno_code(EBADF);
+    return write_all(file_.get(), bytes.data(), bytes.size());
+  }
+  std::error_code truncate() override {
+    if (!file_.ok()) return errno_code(EBADF);
+    if (retry([&] { return ::ftruncate(file_.get(), 0); }) != 0 ||
+        ::lseek(file_.get(), 0, SEEK_SET) != 0)
+      return errno_code(errno);
+    return {};
+  }
+  std::error_code commit(const fs::path& target) override {
+    if (!file_.ok()) return errno_code(EBADF);
+    if (std::error_code ec = file_.close()) return ec;
+    // The name must still be the file written, not something put in its place meanwhile.
+    if (!intact()) return std::make_error_code(std::errc::operation_not_permitted);
+    if (::renameat(parent_.get(), name_.c_str(), AT_FDCWD, target.c_str()) != 0)
+      return errno_code(errno == ENOTEMPTY || errno == EEXIST ? EISDIR : errno);
+    committed_ = true;
+    return {};
+  }
+
+ private:
+  bool intact() const {
+    struct stat st;
+    return ::fstatat(parent_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) && st.st_dev == dev_ && st.st_ino == ino_;
+  }
+
+  fs::path path_;
+  Fd parent_;
+  std::string name_;
+  Fd file_;
+  std::shared_ptr<LockFile> lock_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  bool committed_ = false;
 };
 
 // The hold p lies below, with the rest of p in rel; null when none.
@@ -596,40 +696,11 @@ std::unique_ptr<FolderHold> FileSystem::hold_new_folder(const fs::path& parent,
     const std::string pre = prefix.native();
     for (int attempt = 0; attempt < 32; ++attempt) {
       const std::string suffix = fresh_suffix();
-      // The lock is made under a name of its own, locked, and only then linked under the
-      // name other runs look for, so a lock they find is always held already.
-      const std::string tmp = pre + "tmp-" + suffix, lock = pre + "lock-" + suffix,
-                        name = pre + "partial-" + suffix;
-      Fd lfd(retry([&] {
-        return ::openat(parent_fd.get(), tmp.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      }));
-      if (!lfd.ok()) {
-        if (errno == EEXIST) continue;
-        ec = errno_code(errno);
-        return nullptr;
-      }
-      if (retry([&] { return ::flock(lfd.get(), LOCK_EX | LOCK_NB); }) != 0) {
-        ec = errno_code(errno);
-        ::unlinkat(parent_fd.get(), tmp.c_str(), 0);
-        return nullptr;
-      }
-      int linked = ::linkat(parent_fd.get(), tmp.c_str(), parent_fd.get(), lock.c_str(), 0);
-      if (linked != 0 && errno != EEXIST) {
-        // A file system without hard links: a rename that replaces nothing.
-#ifdef RENAME_NOREPLACE
-        linked = ::renameat2(parent_fd.get(), tmp.c_str(), parent_fd.get(), lock.c_str(),
-                             RENAME_NOREPLACE);
-#endif
-      }
-      const int link_err = errno;
-      ::unlinkat(parent_fd.get(), tmp.c_str(), 0);
-      if (linked != 0) {
-        if (link_err == EEXIST) continue;
-        ec = errno_code(link_err);
-        return nullptr;
-      }
-      auto held_lock = std::make_shared<LockFile>(Fd(::dup(parent_fd.get())), std::move(lfd), lock);
+      const std::string name = pre + "partial-" + suffix;
+      bool taken = false;
+      auto held_lock = make_lock(parent_fd.get(), pre, suffix, taken, ec);
+      if (taken) continue;
+      if (!held_lock) return nullptr;
       if (::mkdirat(parent_fd.get(), name.c_str(), 0777) != 0) {
         if (errno == EEXIST) continue;  // the lock goes with held_lock
         ec = errno_code(errno);
@@ -648,6 +719,43 @@ std::unique_ptr<FolderHold> FileSystem::hold_new_folder(const fs::path& parent,
       }
       return std::make_unique<PosixHold>(dir, std::move(parent_fd), pre, suffix, std::move(folder),
                                          std::move(held_lock));
+    }
+    ec = std::make_error_code(std::errc::file_exists);
+  } catch (const std::bad_alloc&) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<FileHold> FileSystem::hold_new_file(const fs::path& parent, const fs::path& prefix,
+                                                    std::error_code& ec) {
+  ec.clear();
+  try {
+    const fs::path dir = parent.empty() ? fs::path(".") : parent;
+    Fd parent_fd(retry([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!parent_fd.ok()) {
+      ec = errno_code(errno);
+      return nullptr;
+    }
+    const std::string pre = prefix.native();
+    for (int attempt = 0; attempt < 32; ++attempt) {
+      const std::string suffix = fresh_suffix();
+      const std::string name = pre + "partial-" + suffix;
+      bool taken = false;
+      auto held_lock = make_lock(parent_fd.get(), pre, suffix, taken, ec);
+      if (taken) continue;
+      if (!held_lock) return nullptr;
+      Fd file(retry([&] {
+        return ::openat(parent_fd.get(), name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      }));
+      if (!file.ok()) {
+        if (errno == EEXIST) continue;  // the lock goes with held_lock
+        ec = errno_code(errno);
+        return nullptr;
+      }
+      return std::make_unique<PosixFileHold>(dir / name, std::move(parent_fd), name,
+                                             std::move(file), std::move(held_lock));
     }
     ec = std::make_error_code(std::errc::file_exists);
   } catch (const std::bad_alloc&) {

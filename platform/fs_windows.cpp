@@ -384,6 +384,54 @@ HANDLE open_lock(const std::wstring& p, DWORD disposition) {
       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// A held hidden file: its handle shares nothing, so that no one else opens, renames or
+// removes it while it is written. It is closed just before it is renamed into place; dropped
+// uncommitted, it is marked for deletion through the handle (or removed by name once the
+// handle is closed).
+class WinFileHold final : public FileHold {
+ public:
+  WinFileHold(fs::path path, HANDLE file, HANDLE lock)
+      : path_(std::move(path)), file_(file), lock_(share_handle(lock)) {}
+  ~WinFileHold() override {
+    if (committed_) return;
+    if (file_.ok()) {
+      FILE_DISPOSITION_INFO gone{};
+      gone.DeleteFile = TRUE;
+      SetFileInformationByHandle(file_.get(), FileDispositionInfo, &gone, sizeof gone);
+    } else {
+      DeleteFileW(win_path(path_).c_str());
+    }
+  }
+
+  const fs::path& path() const override { return path_; }
+  std::error_code write(std::string_view bytes) override {
+    if (!file_.ok()) return std::make_error_code(std::errc::bad_file_descriptor);
+    return write_all(file_.get(), bytes.data(), bytes.size());
+  }
+  std::error_code truncate() override {
+    if (!file_.ok()) return std::make_error_code(std::errc::bad_file_descriptor);
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(file_.get(), zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.get()))
+      return last_error();
+    return {};
+  }
+  std::error_code commit(const fs::path& target) override {
+    if (!file_.ok()) return std::make_error_code(std::errc::bad_file_descriptor);
+    if (std::error_code ec = file_.close()) return ec;
+    if (is_folder(target)) return std::make_error_code(std::errc::is_a_directory);
+    if (!MoveFileExW(win_path(path_).c_str(), win_path(target).c_str(), MOVEFILE_REPLACE_EXISTING))
+      return last_error();
+    committed_ = true;
+    return {};
+  }
+
+ private:
+  fs::path path_;
+  Handle file_;
+  std::shared_ptr<void> lock_;
+  bool committed_ = false;
+};
+
 }  // namespace
 
 std::string utf8_path(const fs::path& p) {
@@ -584,6 +632,40 @@ std::unique_ptr<FolderHold> FileSystem::hold_new_folder(const fs::path& parent,
         return nullptr;
       }
       return std::make_unique<WinHold>(dir, pre, suffix, lock, folder);
+    }
+    ec = std::make_error_code(std::errc::file_exists);
+  } catch (const std::bad_alloc&) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<FileHold> FileSystem::hold_new_file(const fs::path& parent, const fs::path& prefix,
+                                                    std::error_code& ec) {
+  ec.clear();
+  try {
+    const fs::path dir = parent.empty() ? fs::path(L".") : parent;
+    const std::wstring pre = prefix.native();
+    for (int attempt = 0; attempt < 32; ++attempt) {
+      const std::wstring suffix = fresh_suffix();
+      const HANDLE lock = open_lock((dir / (pre + L"lock-" + suffix)).native(), CREATE_NEW);
+      if (lock == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
+        ec = last_error();
+        return nullptr;
+      }
+      const fs::path name = dir / (pre + L"partial-" + suffix);
+      const HANDLE file =
+          CreateFileW(win_path(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (file == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        CloseHandle(lock);
+        if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
+        ec = win_error(e);
+        return nullptr;
+      }
+      return std::make_unique<WinFileHold>(name, file, lock);
     }
     ec = std::make_error_code(std::errc::file_exists);
   } catch (const std::bad_alloc&) {
