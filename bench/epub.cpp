@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     name.resize(name.size() - 4);
 
   std::optional<DiskSink> disk;
+  std::unique_ptr<FileHold> hold;
   std::optional<EpubStream> epub;
   std::optional<StreamSplitter> splitter;
   std::optional<SplitterFeed> feed;
@@ -130,7 +131,14 @@ int main(int argc, char** argv) {
       splitter.emplace(marks, host, *disk, s.line_count, s.preamble_end);
     } else {
       epub.reset();
-      epub.emplace(fs, out, name, std::string{}, options);
+      hold.reset();
+      std::error_code ec;
+      hold = fs.hold_new_file(out.parent_path(), ".bench-epub.", ec);
+      if (!hold) {
+        std::fprintf(stderr, "cannot write beside %s\n", paths[1].c_str());
+        std::exit(1);
+      }
+      epub.emplace(*hold, paths[1], name, options);
       splitter.emplace(marks, host, *epub, s.line_count, s.preamble_end);
     }
     splitter->start();
@@ -143,8 +151,13 @@ int main(int argc, char** argv) {
   }
   const SplitOutcome outcome = splitter->finish();
   const WriteResult w = folder ? disk->finish() : epub->finish();
+  const std::error_code put = folder || !w.ok ? std::error_code() : hold->commit(out);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (put) {
+    std::fprintf(stderr, "failed: %s %s\n", paths[1].c_str(), put.message().c_str());
+    return 1;
+  }
   if (!outcome.completed || !w.ok) {
     std::fprintf(stderr, "failed: %s %s\n", shown(w.target).c_str(),
                  shown(w.ok ? outcome.failed_reason : w.error).c_str());

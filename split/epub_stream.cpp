@@ -15,13 +15,10 @@ namespace {
 constexpr std::size_t kWriteBuffer = 1u << 20;
 }  // namespace
 
-// The archive's bytes into one file: the first megabyte creates (or replaces) it, later
-// ones are appended. A failed append removes the file (FileSystem::append_file).
+// The archive's bytes into the held file, in whole megabytes.
 class EpubStream::FileSink final : public ByteSink {
  public:
-  FileSink(FileSystem& fs, std::filesystem::path target) : fs_(fs), target_(std::move(target)) {
-    buffer_.reserve(kWriteBuffer);
-  }
+  explicit FileSink(FileHold& out) : out_(out) { buffer_.reserve(kWriteBuffer); }
   std::error_code write(std::string_view bytes) override {
     if (failed_) return failed_;
     if (buffer_.size() + bytes.size() < kWriteBuffer) {
@@ -45,8 +42,6 @@ class EpubStream::FileSink final : public ByteSink {
   }
   std::uint64_t position() const override { return written_ + buffer_.size(); }
   std::error_code flush() {
-    if (failed_) return failed_;
-    // An empty archive is never asked for: the builder's first bytes are already here.
     std::error_code ec = out(buffer_);
     buffer_.clear();
     return ec;
@@ -55,26 +50,21 @@ class EpubStream::FileSink final : public ByteSink {
  private:
   std::error_code out(std::string_view bytes) {
     if (failed_) return failed_;
-    failed_ = written_ == 0 && !created_ ? fs_.write_file(target_, bytes)
-                                         : fs_.append_file(target_, bytes);
-    created_ = true;
+    failed_ = out_.write(bytes);
     if (!failed_) written_ += bytes.size();
     return failed_;
   }
 
-  FileSystem& fs_;
-  std::filesystem::path target_;
+  FileHold& out_;
   std::string buffer_;
   std::uint64_t written_ = 0;
-  bool created_ = false;
   std::error_code failed_;
 };
 
-EpubStream::EpubStream(FileSystem& fs, std::filesystem::path target, std::string book_name,
-                       std::string shown, const EpubOptions& options)
-    : shown_(shown.empty() ? cp936_path(target) : std::move(shown)),
-      book_name_(std::move(book_name)) {
-  sink_ = std::make_unique<FileSink>(fs, std::move(target));
+EpubStream::EpubStream(FileHold& out, std::string shown, std::string book_name,
+                       const EpubOptions& options)
+    : shown_(std::move(shown)), book_name_(std::move(book_name)) {
+  sink_ = std::make_unique<FileSink>(out);
   builder_ = std::make_unique<EpubBuilder>(*sink_, options);
 }
 

@@ -1,6 +1,7 @@
 // The run's pieces as one EPUB book instead of a folder tree: a PieceStream that hands
 // each piece to the EPUB builder (epub/epub_builder.hpp) as the run's state machine
-// decides it, and writes the archive to one file through the FileSystem.
+// decides it, and writes the archive into a held hidden file (platform/fs.hpp FileHold),
+// which the caller puts in place once finish() is ok.
 //
 // The contents follow the tree the folder run writes for the same pieces: a piece is an
 // entry under the entries of its folders, and a piece and the folder of the same heading (a
@@ -21,7 +22,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,20 +37,20 @@ class EpubStream : public PieceStream {
   // Lines of a piece searched for its heading line.
   static constexpr std::size_t kHeadingSearch = 256;
 
-  // target: the .epub file, created or replaced (native path). shown: the path the
-  // messages name (code page 936); empty: the target's. book_name: the book's file name
-  // without its extension (code page 936), the title when the book has no preamble or its
-  // preamble's name names nothing.
-  EpubStream(FileSystem& fs, std::filesystem::path target, std::string book_name,
-             std::string shown = {}, const EpubOptions& options = {});
+  // out: the hidden file the archive goes into, from its first byte; it must outlive the
+  // stream. shown: the path the messages name (code page 936), the .epub the user will
+  // find. book_name: the book's file name without its extension (code page 936), the title
+  // when the book has no preamble or its preamble's name names nothing.
+  EpubStream(FileHold& out, std::string shown, std::string book_name,
+             const EpubOptions& options = {});
   ~EpubStream() override;
 
   WriteResult begin(const PieceHead& head) override;
   bool add(std::string_view line, bool crlf) override;
   WriteResult end() override;
 
-  // The contents and the package, then the archive's last bytes to disk. ok, or the first
-  // failure. Later calls give the same result.
+  // The contents and the package, then the archive's last bytes into the file. ok, or the
+  // first failure. Later calls give the same result.
   WriteResult finish();
 
   std::size_t pieces_done() const { return pieces_done_; }

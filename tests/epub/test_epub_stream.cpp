@@ -78,6 +78,8 @@ struct Made {
   std::string identifier;
 };
 
+// The book through the stream into a hidden file beside `epub`, which takes its place when
+// the stream finished well.
 Made make_epub(const std::vector<std::string>& lines, const Marks& marks, const fs::path& epub,
                bool numbering = false, FileSystem* fs = nullptr, std::time_t made = kMade,
                SplitOutcome* outcome = nullptr) {
@@ -85,11 +87,22 @@ Made make_epub(const std::vector<std::string>& lines, const Marks& marks, const 
   host.number = numbering;
   EpubOptions o;
   o.made = made;
-  EpubStream stream(fs ? *fs : native_fs(), epub, G("书名"), {}, o);
-  feed(lines, marks, host, stream, outcome);
+  FileSystem& files = fs ? *fs : native_fs();
+  std::error_code ec;
+  const std::unique_ptr<FileHold> hold = files.hold_new_file(epub.parent_path(), ".book.", ec);
   Made m;
-  m.result = stream.finish();
   m.epub = epub;
+  if (!hold) {
+    ADD_FAILURE() << ec.message();
+    m.result.ok = false;
+    return m;
+  }
+  EpubStream stream(*hold, epub.string(), G("书名"), o);
+  feed(lines, marks, host, stream, outcome);
+  m.result = stream.finish();
+  if (m.result.ok) {
+    EXPECT_FALSE(hold->commit(epub));
+  }
   m.identifier = stream.builder().identifier();
   return m;
 }
@@ -316,7 +329,8 @@ TEST(EpubStream, TwentyThousandPieces) {
 
 // A disk that fails: the failure is told with the book's path and the system's reason,
 // at the write that met it (a small book is written at its end; a larger one while the
-// pieces come, and the split then stops), and no exception leaves the stream.
+// pieces come, and the split then stops), no exception leaves the stream, and nothing is
+// left on disk.
 TEST(EpubStream, FailedWriteIsTold) {
   TempDir dir;
   std::vector<std::string> utf8;
@@ -336,7 +350,7 @@ TEST(EpubStream, FailedWriteIsTold) {
   const std::vector<std::string> small = engine_lines(kVolumes);
   for (const auto* book : {&small, &big}) {
     test::FaultyFs faulty;
-    faulty.fail_write_at = 0;  // the archive's first write, which creates the file
+    faulty.fail_write_at = 0;  // the archive's first megabyte
     SplitOutcome outcome;
     const Made m = make_epub(*book, kChapters, dir / "f.epub", false, &faulty, kMade, &outcome);
     EXPECT_FALSE(m.result.ok);
@@ -348,6 +362,8 @@ TEST(EpubStream, FailedWriteIsTold) {
     if (book == &big) {
       EXPECT_NE(outcome.failed_target.find("f.epub"), std::string::npos);
     }
+    // Nothing is put in place, and the hidden file went with its hold.
+    EXPECT_TRUE(fs::is_empty(dir.path()));
   }
 }
 

@@ -33,6 +33,24 @@ class FailingRead : public InFile {
 
 namespace fs = std::filesystem;
 
+// A held file whose writes count among the file system's writes, one of which may fail.
+class FaultyFileHold : public FileHold {
+ public:
+  FaultyFileHold(std::unique_ptr<FileHold> in, std::function<std::error_code()> next_write)
+      : in_(std::move(in)), next_write_(std::move(next_write)) {}
+  const fs::path& path() const override { return in_->path(); }
+  std::error_code write(std::string_view bytes) override {
+    if (std::error_code ec = next_write_()) return ec;
+    return in_->write(bytes);
+  }
+  std::error_code truncate() override { return in_->truncate(); }
+  std::error_code commit(const fs::path& target) override { return in_->commit(target); }
+
+ private:
+  std::unique_ptr<FileHold> in_;
+  std::function<std::error_code()> next_write_;
+};
+
 class FaultyFs : public FileSystem {
  public:
   int read_errno = 0;        // not 0: every read fails with it
@@ -99,6 +117,18 @@ class FaultyFs : public FileSystem {
     std::unique_ptr<FolderHold> h = FileSystem::hold_new_folder(parent, prefix, ec);
     if (h) note(h->path());
     return h;
+  }
+  // A run's hidden file: its writes are counted with the others, and may fail alike.
+  std::unique_ptr<FileHold> hold_new_file(const fs::path& parent, const fs::path& prefix,
+                                          std::error_code& ec) override {
+    std::unique_ptr<FileHold> h = FileSystem::hold_new_file(parent, prefix, ec);
+    if (!h) return h;
+    note(h->path());
+    return std::make_unique<FaultyFileHold>(std::move(h), [this]() -> std::error_code {
+      std::lock_guard<std::mutex> lock(m_);
+      if (writes++ == fail_write_at) return std::error_code(write_errno, std::generic_category());
+      return {};
+    });
   }
   std::error_code remove_tree(const fs::path& p, const std::function<void()>& tick) override {
     note(p);
