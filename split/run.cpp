@@ -17,6 +17,7 @@
 #include "source/book.hpp"
 #include "split/disk_sink.hpp"
 #include "split/file_names.hpp"
+#include "split/run_epub.hpp"
 #include "split/splitter.hpp"
 #include "text/literals.hpp"
 
@@ -127,10 +128,14 @@ class Run {
     }
     if (const BookStatus s = check_source(in_.source, fs_); s != BookStatus::ok)
       return fail(run_status(s), book_message(s, in_.source));
-    result_.output_folder = output_folder_for(in_.source);
+    if (in_.format == OutputFormat::epub)
+      result_.output_file = epub_path_for(in_.source);
+    else
+      result_.output_folder = output_folder_for(in_.source);
     OpenedBook book = loadsource(in_.source, fs_, in_.source_encoding);
     if (book.status != BookStatus::ok) return fail(run_status(book.status), book.message);
     result_.source_encoding = book.survey.encoding;
+    if (in_.format == OutputFormat::epub) return run_epub(in_, host_, fs_, book, result_);
 
     const FolderParts parts = parts_of(result_.output_folder);
     final_ = std::filesystem::path(parts.dir + parts.name);
@@ -450,7 +455,10 @@ class Run {
     return std::string(lit::kMsgCannotWrite) + target + "\n" + error_text(ec);
   }
 
-  std::string shown_folder() const { return cp936_path(result_.output_folder); }
+  std::string shown_folder() const {
+    return cp936_path(in_.format == OutputFormat::epub ? result_.output_file
+                                                       : result_.output_folder);
+  }
 
   static NativeString sep() { return NativeString(1, std::filesystem::path::preferred_separator); }
 
@@ -481,6 +489,16 @@ std::filesystem::path output_folder_for(const std::filesystem::path& source) {
   fit_name(name, suffix.size());
   return std::filesystem::path(s.substr(0, at) + name + suffix +
                                std::filesystem::path::preferred_separator);
+}
+
+std::filesystem::path epub_path_for(const std::filesystem::path& source) {
+  const NativeString& s = source.native();
+  const std::size_t at = name_start(s);
+  NativeString name = s.substr(at);
+  if (ends_with_txt(name)) name.resize(name.size() - 4);
+  const NativeString ext = ascii_native(".epub");
+  fit_name(name, ext.size());
+  return std::filesystem::path(s.substr(0, at) + name + ext);
 }
 
 std::filesystem::path hidden_prefix_for(const std::filesystem::path& output_folder) {

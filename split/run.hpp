@@ -10,6 +10,7 @@
 #include <string>
 
 #include "encoding/source_encoding.hpp"
+#include "epub/epub_builder.hpp"
 #include "platform/fs.hpp"
 #include "source/book.hpp"
 #include "split/host.hpp"
@@ -25,6 +26,10 @@ enum class ResetMode {
   create_after_pause = 6,  // the window: a second's pause first, so the user sees it go
 };
 
+// What a run writes: the folder tree of pieces, or one EPUB book beside the source made of the
+// same pieces (its contents nested as the tree's folders; split/epub_stream.hpp).
+enum class OutputFormat { folder, epub };
+
 struct RunInputs {
   std::filesystem::path source;  // native path of the book
   std::string mark1;             // code page 936; must not be empty
@@ -39,13 +44,15 @@ struct RunInputs {
   // create_after_pause: wait a second before the new tree takes the old one's place;
   // create_at_once: no wait.
   ResetMode reset_mode = ResetMode::create_after_pause;
+  OutputFormat format = OutputFormat::folder;
+  EpubOptions epub{};        // with OutputFormat::epub: how it is made (the defaults suit)
   FileSystem* fs = nullptr;  // null: the real file system
 };
 
 enum class RunStatus {
-  done,                // every piece written, the new tree in place, the folder opened
-  cancelled,           // the host asked to stop; the previous output is as it was
-  source_missing,      // "源文件不存在，请先选择源文件!"
+  done,            // every piece written, the new tree (or the .epub) in place, the folder opened
+  cancelled,       // the host asked to stop; the previous output is as it was
+  source_missing,  // "源文件不存在，请先选择源文件!"
   source_not_regular,  // "源文件不是普通文件：" and the path
   source_unreadable,   // "无法读取源文件：" and the path
   source_changed,  // "源文件在处理中被修改": the book changed while it was being split
@@ -59,7 +66,8 @@ enum class RunStatus {
 
 struct RunResult {
   RunStatus status = RunStatus::done;
-  std::filesystem::path output_folder;  // ends with a separator
+  std::filesystem::path output_folder;  // ends with a separator; empty for an EPUB
+  std::filesystem::path output_file;    // the .epub, with OutputFormat::epub
   std::size_t pieces_written = 0;       // the preamble included
   std::size_t headings = 0;             // heading lines the marks took
   std::string message;                  // what the host was shown, code page 936; empty on
@@ -83,10 +91,15 @@ struct RunResult {
 // separator.
 std::filesystem::path output_folder_for(const std::filesystem::path& source);
 
+// The EPUB of a source: beside it, named after its file name less a final ".txt" (any
+// case), followed by ".epub".
+std::filesystem::path epub_path_for(const std::filesystem::path& source);
+
 // How the hidden names beside an output folder begin (".<name>." and the folder): the
 // folder a run writes its new tree into ("partial-"), the previous tree it puts aside
 // ("old-") and their lock ("lock-"), each followed by a suffix of that run's own. The next
 // run of the same book removes what a killed run left, and never what a live one holds.
+// The same for an .epub: the hidden file its book is written into ("partial-") and its lock.
 std::filesystem::path hidden_prefix_for(const std::filesystem::path& output_folder);
 
 // The run's status for a book that could not be opened or read (source/book.hpp).

@@ -5,7 +5,7 @@ usage: check_epub.py BOOK.epub [--lines FILE] [--tree DIR] [--title T] [--langua
                                 [--entries FILE]
 
 Always: the archive passes zipfile's CRC test, "mimetype" is its first entry, stored, with
-no extra field; every XML file parses; nav.xhtml and toc.ncx list the same entries in the
+no extra field, and its first bytes; every XML file parses; nav.xhtml and toc.ncx list the same entries in the
 same order and nesting, playOrder 1..n, dtb:uid equal to the package identifier,
 dtb:depth the deepest nesting; every link names a file of the spine and an id it holds;
 the spine lists every section once, in order; dcterms:modified is a UTC time.
@@ -138,6 +138,13 @@ def main():
         fail("mimetype is not the first entry, stored, without extra field")
     if z.read("mimetype") != b"application/epub+zip":
         fail("mimetype says " + repr(z.read("mimetype")))
+    # A reader finds the book by its first bytes: the mimetype entry's local header at offset
+    # 0, its name at 30 and its content at 38, and nothing in front of the archive.
+    with open(book, "rb") as f:
+        head = f.read(58)
+    if head[:4] != b"PK\x03\x04" or head[30:38] != b"mimetype" or \
+            head[38:58] != b"application/epub+zip" or first.header_offset != 0:
+        fail("the archive does not begin with its mimetype entry")
     names = set(z.namelist())
     if len(names) != len(infos):
         fail("an entry name appears twice")
@@ -236,6 +243,8 @@ def main():
         for dirpath, dirnames, filenames in os.walk(tree):
             rel = os.path.relpath(dirpath, tree)
             for n in filenames:
+                if rel == "." and n == ".filefg-manifest":
+                    continue  # the run's list of what it wrote, no piece
                 files.add(os.path.normpath(os.path.join(rel, n)))
             for n in dirnames:
                 dirs.add(os.path.normpath(os.path.join(rel, n)))

@@ -42,20 +42,6 @@ std::vector<std::string> engine_lines(const std::vector<std::string>& utf8) {
   return out;
 }
 
-// What a section says for a line: its UTF-8, the controls XML cannot hold as pictures.
-std::string read_back(std::string_view engine) {
-  std::string u;
-  engine_to_utf8(engine, u);
-  std::string out;
-  for (char c : u) {
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-      out += std::string("\xE2\x90") + static_cast<char>(0x80 + c);
-    else
-      out += c;
-  }
-  return out;
-}
-
 void feed(const std::vector<std::string>& lines, const Marks& marks, RunHost& host,
           PieceStream& out, SplitOutcome* outcome = nullptr) {
   std::size_t preamble_end = static_cast<std::size_t>(-1);
@@ -117,24 +103,9 @@ void make_tree(const std::vector<std::string>& lines, const Marks& marks, const 
   ASSERT_TRUE(sink.finish().ok);
 }
 
-// check_epub.py over the book; lines: what its sections should say.
-// The run hands on every line of the book but the preamble's "////" line.
 test::ToolRun check(const fs::path& epub, const std::vector<std::string>& lines,
                     const std::string& extra = {}) {
-  const fs::path want = epub.parent_path() / (epub.filename().string() + ".lines");
-  {
-    std::ofstream f(want, std::ios::binary);
-    bool mark_seen = false;
-    for (const std::string& l : lines) {
-      if (!mark_seen && find_plain(l, "////")) {
-        mark_seen = true;
-        continue;
-      }
-      f << read_back(l) << '\n';
-    }
-  }
-  return test::run_tool(test::python() + " " + test::quoted(test::checker("check_epub.py")) + " " +
-                        test::quoted(epub) + " --lines " + test::quoted(want) + " " + extra);
+  return test::check_epub(epub, lines, extra);
 }
 
 std::string entries_of(const fs::path& epub, const fs::path& out) {
