@@ -41,7 +41,8 @@ namespace {
 
 constexpr const char* kUsage =
     "用法：filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
-    "[--no-number] [--source-encoding ENC] [--encoding ENC] [--open] [-q] [--suggest | --auto | "
+    "[--no-number] [--source-encoding ENC] [--encoding ENC] [--format FMT] [--open] [-q] "
+    "[--suggest | --auto | "
     "--headings FILE | --plan] [--list] [--json] SOURCE";
 
 constexpr const char* kHelpHint = "请用 filefg --help 查看用法";
@@ -60,6 +61,8 @@ constexpr const char* kHelp =
     "                   也可写 cp1252、latin1、iso-8859-1）\n"
     "  --encoding ENC   写出的文件的编码：gbk（默认；GBK 没有的字符用 GB18030 的写法）、\n"
     "                   utf-8（不带字节顺序标记）；行尾都是 CR LF\n"
+    "  --format FMT     输出形式：folder（默认，“<书名>分割数据”文件夹）、epub（书旁边的\n"
+    "                   “<书名>.epub”电子书，目录按卷、章、节嵌套）\n"
     "  --open           完成后在桌面打开输出文件夹\n"
     "  -q, --quiet      成功时什么也不输出（错误信息照样写到标准错误）\n"
     "  --suggest        只找出书的章节标题，输出建议的特征标志（什么也不写）\n"
@@ -217,7 +220,7 @@ int main(int argc, char** argv) {
   const int count = static_cast<int>(argv_utf8.size());
   // Marks are typed in UTF-8 and used in code page 936; these are the window's defaults.
   std::string mark1 = "第%卷", mark2 = "第%章", mark3 = "第%部分//第%节//";
-  std::string source_encoding = "auto", output_encoding = "gbk";
+  std::string source_encoding = "auto", output_encoding = "gbk", format = "folder";
   bool numbering = true, open = false, quiet = false;
   // What is done: the split (default), or one of the ways of finding the marks.
   enum class Mode { split, suggest, automatic, headings, plan } mode = Mode::split;
@@ -283,6 +286,7 @@ int main(int argc, char** argv) {
     if (name == "--headings") target = &headings_file;
     if (name == "--source-encoding") target = &source_encoding;
     if (name == "--encoding") target = &output_encoding;
+    if (name == "--format") target = &format;
     if (name == "--mark1") target = &mark1;
     if (name == "--mark2") target = &mark2;
     if (name == "--mark3") target = &mark3;
@@ -322,7 +326,12 @@ int main(int argc, char** argv) {
   else
     return usage_error("未知的输出编码 " + output_encoding);
 
+  if (format != "folder" && format != "epub") return usage_error("未知的输出形式 " + format);
+  if (format == "epub" && list)
+    return usage_error("--list 列出文件夹里的文件，不能与 --format epub 同用");
+
   filefg::RunInputs in;
+  in.format = format == "epub" ? filefg::OutputFormat::epub : filefg::OutputFormat::folder;
   in.source_encoding = *requested;
   in.output_encoding = written;
   in.source = filefg::path_from_utf8(sources[0]);
@@ -380,7 +389,11 @@ int main(int argc, char** argv) {
   if (r.status != filefg::RunStatus::done) return 1;
   if (r.headings == 0 && !marks_given && mode == Mode::split)
     filefg::cli::hint_marks(in.source, in.source_encoding);
-  if (!quiet)
+  if (!quiet && in.format == filefg::OutputFormat::epub)
+    std::printf("已写入电子书，%zu 个部分（源文件编码 %s）：%s\n", r.pieces_written,
+                std::string(filefg::encoding_name(r.source_encoding)).c_str(),
+                filefg::cli::escape_controls(filefg::utf8_path(r.output_file)).c_str());
+  else if (!quiet)
     std::printf("已写入 %zu 个文件（源文件编码 %s）：%s\n", r.pieces_written,
                 std::string(filefg::encoding_name(r.source_encoding)).c_str(),
                 filefg::cli::escape_controls(filefg::utf8_path(r.output_folder)).c_str());

@@ -3,7 +3,7 @@ _filefg() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local opts="--mark1 --mark2 --mark3 --match-case --no-number --source-encoding --encoding --open -q --quiet --suggest --auto --headings --list --plan --json -h --help --version"
+  local opts="--mark1 --mark2 --mark3 --match-case --no-number --source-encoding --encoding --format --open -q --quiet --suggest --auto --headings --list --plan --json -h --help --version"
 
   case $prev in
     --mark1) COMPREPLY=($(compgen -W '第%卷' -- "$cur")); return ;;
@@ -12,6 +12,7 @@ _filefg() {
     --source-encoding)
       COMPREPLY=($(compgen -W 'auto gbk gb18030 big5 utf-8 utf-16le utf-16be windows-1252' -- "$cur")); return ;;
     --encoding) COMPREPLY=($(compgen -W 'gbk utf-8' -- "$cur")); return ;;
+    --format) COMPREPLY=($(compgen -W 'folder epub' -- "$cur")); return ;;
     --headings) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")); return ;;
   esac
 

@@ -204,12 +204,13 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(o.out, "filefg 1.0.0\n");
   o = run_cli(dir, {"--help"});
   EXPECT_EQ(o.code, 0);
-  EXPECT_EQ(o.out.rfind("用法：filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] "
-                        "[--match-case] [--no-number] [--source-encoding ENC] [--encoding ENC] "
-                        "[--open] [-q] [--suggest | --auto | --headings FILE | --plan] "
-                        "[--list] [--json] SOURCE\n",
-                        0),
-            0u);
+  EXPECT_EQ(
+      o.out.rfind("用法：filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] "
+                  "[--match-case] [--no-number] [--source-encoding ENC] [--encoding ENC] "
+                  "[--format FMT] [--open] [-q] [--suggest | --auto | --headings FILE | --plan] "
+                  "[--list] [--json] SOURCE\n",
+                  0),
+      0u);
 }
 
 TEST(Cli, OpenPassesTheFolderAsOneArgument) {
