@@ -80,7 +80,10 @@ struct ZipWriter::Job {
   bool last = false;       // the entry's last block: its data descriptor follows it
   bool done = false;
   bool failed = false;
+  const BlockFilter* filter = nullptr;
   std::string in;
+  std::string made;      // the filter's output, when there is a filter
+  std::size_t size = 0;  // the entry's bytes this block stands for
   // The deflated bytes: a buffer of its own rather than a string, so that making room
   // does not fill it with zeros first.
   std::unique_ptr<unsigned char[]> out;
@@ -99,7 +102,11 @@ struct ZipWriter::Job {
 // The blocks in flight, in archive order, and the threads that deflate them.
 class ZipWriter::Pool {
  public:
-  Pool(int level, unsigned threads) : level_(level) {
+  Pool(int level, DeflateStrategy strategy, unsigned threads)
+      : level_(level),
+        strategy_(strategy == DeflateStrategy::huffman_only ? Z_HUFFMAN_ONLY
+                  : strategy == DeflateStrategy::runs       ? Z_RLE
+                                                            : Z_DEFAULT_STRATEGY) {
     if (threads == 0 && !init(caller_)) broken_ = true;
     for (unsigned k = 0; k < threads; ++k) workers_.emplace_back([this] { work(); });
   }
@@ -161,6 +168,7 @@ class ZipWriter::Pool {
     Job* j = order_.front();
     order_.pop_front();
     j->in.clear();
+    j->made.clear();
     j->out_size = 0;
     free_.push_back(j);
   }
@@ -169,8 +177,7 @@ class ZipWriter::Pool {
   bool init(z_stream& z) {
     z = z_stream{};
     // Raw deflate (negative window bits): the ZIP entry holds no zlib header or trailer.
-    if (deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      return false;
+    if (deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 8, strategy_) != Z_OK) return false;
     if (&z == &caller_) caller_ready_ = true;
     return true;
   }
@@ -178,13 +185,20 @@ class ZipWriter::Pool {
   // Deflates the job's block on its own: ended by a sync flush, so that the next block's
   // output may follow it, or by the end of the stream for the entry's last block.
   static bool run(z_stream& z, Job& j) {
-    j.crc = crc_of(0, reinterpret_cast<const unsigned char*>(j.in.data()), j.in.size());
+    std::string* src = &j.in;
+    if (j.filter) {
+      j.made.clear();
+      j.filter->apply(j.in, j.made);
+      src = &j.made;
+    }
+    j.size = src->size();
+    j.crc = crc_of(0, reinterpret_cast<const unsigned char*>(src->data()), src->size());
     if (deflateReset(&z) != Z_OK) return false;
     const int flush = j.last ? Z_FINISH : Z_SYNC_FLUSH;
     j.out_size = 0;
-    j.room(deflateBound(&z, static_cast<uLong>(j.in.size())) + 64);
-    z.next_in = reinterpret_cast<Bytef*>(j.in.data());
-    z.avail_in = static_cast<uInt>(j.in.size());
+    j.room(deflateBound(&z, static_cast<uLong>(src->size())) + 64);
+    z.next_in = reinterpret_cast<Bytef*>(src->data());
+    z.avail_in = static_cast<uInt>(src->size());
     while (true) {
       z.next_out = j.out.get() + j.out_size;
       z.avail_out = static_cast<uInt>(j.out_room - j.out_size);
@@ -199,8 +213,7 @@ class ZipWriter::Pool {
 
   void work() {
     z_stream z{};
-    const bool ready =
-        deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    const bool ready = deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 8, strategy_) == Z_OK;
     std::unique_lock<std::mutex> lock(m_);
     while (true) {
       work_cv_.wait(lock, [&] { return stop_ || !todo_.empty(); });
@@ -218,6 +231,7 @@ class ZipWriter::Pool {
   }
 
   const int level_;
+  const int strategy_;
   z_stream caller_{};
   bool caller_ready_ = false;
   bool broken_ = false;
@@ -232,7 +246,9 @@ class ZipWriter::Pool {
 };
 
 ZipWriter::ZipWriter(ByteSink& out, const ZipOptions& options)
-    : out_(out), options_(options), pool_(std::make_unique<Pool>(options.level, options.threads)) {
+    : out_(out),
+      options_(options),
+      pool_(std::make_unique<Pool>(options.level, options.strategy, options.threads)) {
   if (pool_->broken()) fail(make_error_code(ZipError::deflate_failed));
 }
 
@@ -289,7 +305,7 @@ bool ZipWriter::add_stored(std::string_view name, std::string_view bytes) {
   return true;
 }
 
-bool ZipWriter::begin_entry(std::string_view name) {
+bool ZipWriter::begin_entry(std::string_view name, const BlockFilter* filter) {
   if (error_) return false;
   if (open_ || finished_) return fail(make_error_code(ZipError::misuse));
   if (name.size() > 0xFFFF) return fail(make_error_code(ZipError::name_too_long));
@@ -301,6 +317,7 @@ bool ZipWriter::begin_entry(std::string_view name) {
   names_.append(name);
   records_.push_back(r);
   block_.clear();
+  filter_ = filter;
   first_ = true;
   open_ = true;
   return true;
@@ -311,6 +328,7 @@ bool ZipWriter::submit_block(bool last) {
   j->record = records_.size() - 1;
   j->first = first_;
   j->last = last;
+  j->filter = filter_;
   j->in.swap(block_);
   block_.clear();
   first_ = false;
@@ -326,9 +344,8 @@ bool ZipWriter::write_job(Job& j) {
     if (!local_header(r, std::string_view(names_).substr(r.name_at, r.name_size))) return false;
   }
   if (!put(j.output())) return false;
-  r.crc =
-      static_cast<std::uint32_t>(crc32_combine(r.crc, j.crc, static_cast<z_off_t>(j.in.size())));
-  r.size += j.in.size();
+  r.crc = static_cast<std::uint32_t>(crc32_combine(r.crc, j.crc, static_cast<z_off_t>(j.size)));
+  r.size += j.size;
   r.compressed += j.out_size;
   if (!j.last) return true;
   scratch_.clear();
@@ -359,6 +376,11 @@ bool ZipWriter::drain(bool all) {
 bool ZipWriter::write(std::string_view bytes) {
   if (error_) return false;
   if (!open_) return fail(make_error_code(ZipError::misuse));
+  if (filter_) {
+    // Filtered bytes are cut only where a call ends.
+    block_ += bytes;
+    return block_.size() < kBlock || submit_block(false);
+  }
   while (!bytes.empty()) {
     const std::size_t room = kBlock - block_.size();
     if (bytes.size() < room) {
@@ -384,6 +406,10 @@ bool ZipWriter::write_owned(std::string& bytes) {
   block_.swap(bytes);
   bytes.clear();
   return block_.size() < kBlock || submit_block(false);
+}
+
+bool ZipWriter::wait() {
+  return !error_ && drain(true);
 }
 
 bool ZipWriter::end_entry() {

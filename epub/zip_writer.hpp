@@ -12,14 +12,16 @@
 // the blocks ending on a byte boundary (a sync flush) but the last, and their CRCs
 // combined; so the blocks may be deflated by worker threads in any order and are written
 // in order by the caller's thread. The archive is the same, byte for byte, whatever the
-// number of threads.
+// number of threads. An entry may also have its bytes made in those threads: it is given
+// a BlockFilter, and its blocks are what the caller wrote, each turned by the filter into
+// the entry's bytes before its CRC and its deflating.
 //
 // Contract: begin_entry / write / end_entry in that order, one entry at a time, then
 // finish() once; all from one thread. The first failure of the sink (or of zlib) is kept;
 // every later call then does nothing and returns false, and error() tells it; the sink's
 // failure may show a few blocks after the write that met it. Memory: the blocks in flight
-// (at most in_flight_for(threads), input and output), a deflate state per thread, and a small
-// record per entry until finish().
+// (at most in_flight_for(threads), input, filtered and output), a deflate state per thread,
+// and a small record per entry until finish().
 #pragma once
 
 #include <cstddef>
@@ -49,8 +51,26 @@ struct DosTime {
   std::uint16_t date = (0 << 9) | (1 << 5) | 1;  // (year - 1980) << 9 | month << 5 | day
 };
 
+// How deflate looks for what it can leave out: zlib's strategies. matches: repeated strings
+// and Huffman codes (zlib's default); huffman_only: Huffman codes of single bytes, several
+// times faster, a larger output on text that repeats itself; runs: Huffman codes and runs of
+// one byte.
+enum class DeflateStrategy { matches, huffman_only, runs };
+
+// Turns a block of what the caller wrote into the entry's bytes, in the deflating threads.
+// A block is one or more whole write() calls, never a part of one, so each call must hold
+// something the filter can turn on its own.
+class BlockFilter {
+ public:
+  virtual ~BlockFilter() = default;
+  // Appends to out what `in` stands for. Called from several threads at once, each call on
+  // a block of its own.
+  virtual void apply(std::string_view in, std::string& out) const = 0;
+};
+
 struct ZipOptions {
   int level = 1;  // zlib's deflate level, 0 (stored in deflate's blocks) .. 9 (smallest)
+  DeflateStrategy strategy = DeflateStrategy::matches;
   // Threads that deflate beside the caller's; 0: the caller deflates each block itself.
   unsigned threads = 0;
   DosTime stamp;  // given to every entry
@@ -64,8 +84,8 @@ struct ZipOptions {
 class ZipWriter {
  public:
   static constexpr std::size_t kBlock = 256 * 1024;  // bytes of an entry deflated at once
-  // Blocks taken and not yet written: three per thread, enough to keep them all busy.
-  static constexpr std::size_t in_flight_for(unsigned threads) { return 3 * threads + 2; }
+  // Blocks taken and not yet written: two per thread, enough to keep them all busy.
+  static constexpr std::size_t in_flight_for(unsigned threads) { return 2 * threads + 2; }
 
   explicit ZipWriter(ByteSink& out, const ZipOptions& options = {});
   ~ZipWriter();
@@ -76,13 +96,17 @@ class ZipWriter {
   // no extra field).
   bool add_stored(std::string_view name, std::string_view bytes);
 
-  // A deflated entry whose bytes follow through write().
-  bool begin_entry(std::string_view name);
+  // A deflated entry whose bytes follow through write(). With a filter (which must outlive
+  // the entry's blocks: until wait() or finish()), the bytes written are the filter's input,
+  // and a block ends only where a call ends.
+  bool begin_entry(std::string_view name, const BlockFilter* filter = nullptr);
   bool write(std::string_view bytes);
   // As write(), for bytes the caller gives up: a whole block of them is taken over without
   // a copy. bytes is left empty (with room the writer no longer needs, to refill).
   bool write_owned(std::string& bytes);
   bool end_entry();
+  // Waits until every block taken so far is deflated and written.
+  bool wait();
 
   // The central directory and the end records. No entry may be open.
   bool finish();
@@ -116,7 +140,8 @@ class ZipWriter {
   ByteSink& out_;
   ZipOptions options_;
   std::unique_ptr<Pool> pool_;
-  std::string block_;  // the open entry's bytes not yet submitted
+  std::string block_;                    // the open entry's bytes not yet submitted
+  const BlockFilter* filter_ = nullptr;  // the open entry's
   std::vector<Record> records_;
   std::string names_;
   std::string scratch_;  // headers as they are assembled

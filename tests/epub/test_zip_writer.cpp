@@ -1,8 +1,9 @@
 // The ZIP writer, read back by Python's zipfile and by unzip: stored and deflated entries
 // of every size that matters (empty, one block, many blocks, bytes that do not compress),
 // the ZIP64 fields (sizes and offsets past the limit, more entries than the plain end
-// record counts), the same archive for any number of threads, and the first failure of
-// the sink kept with nothing written after it.
+// record counts), zlib's strategies, an entry made by a filter in the deflating threads
+// (its CRC and sizes those of the filter's output), the same archive for any number of threads, and
+// the first failure of the sink kept with nothing written after it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -58,11 +59,28 @@ std::string noise(std::size_t n, unsigned seed) {
   return s;
 }
 
+// Writes every byte twice: an entry's bytes made in the deflating threads, of another size
+// than what was written.
+class Doubler : public BlockFilter {
+ public:
+  void apply(std::string_view in, std::string& out) const override {
+    for (const char c : in) out.append(2, c);
+  }
+};
+const Doubler kDoubler;
+
+std::string doubled(std::string_view s) {
+  std::string out;
+  kDoubler.apply(s, out);
+  return out;
+}
+
 struct Entry {
   std::string name;
   std::string bytes;
   bool stored = false;
-  std::size_t piece = 0;  // written in parts of this size (0: one write)
+  std::size_t piece = 0;                // written in parts of this size (0: one write)
+  const BlockFilter* filter = nullptr;  // bytes are then what the filter makes of what is written
 };
 
 struct ZipCase {
@@ -81,6 +99,11 @@ std::vector<ZipCase> zip_cases() {
   zip64.zip64_entries_from = 2;
   ZipOptions stored_level = threads;
   stored_level.level = 0;
+  ZipOptions huffman = threads;
+  huffman.strategy = DeflateStrategy::huffman_only;
+  ZipOptions runs = plain;
+  runs.strategy = DeflateStrategy::runs;
+  const std::string filtered = text_bytes(ZipWriter::kBlock + 999, 4);
   const std::vector<Entry> mixed = {
       {"mimetype", "application/epub+zip", true},
       {"empty.txt", ""},
@@ -88,12 +111,15 @@ std::vector<ZipCase> zip_cases() {
       {"dir/blocks.txt", text_bytes(3 * ZipWriter::kBlock + 123, 1), false, 10000},
       {"dir/exact.txt", text_bytes(2 * ZipWriter::kBlock, 2), false, ZipWriter::kBlock},
       {"noise.bin", noise(ZipWriter::kBlock + 5, 3)},
+      {"filtered.txt", filtered, false, 1000, &kDoubler},
   };
   return {
       {"caller_deflates", mixed, plain},
       {"threads_deflate", mixed, threads},
       {"zip64_fields", mixed, zip64},
       {"level_0", mixed, stored_level},
+      {"huffman_only", mixed, huffman},
+      {"runs", mixed, runs},
       {"offsets_past_4GiB", mixed, threads, 5ull << 30},
   };
 }
@@ -111,7 +137,7 @@ TEST_P(ZipWriterCase, ReadsBackAsWritten) {
         ASSERT_TRUE(zip.add_stored(e.name, e.bytes));
         continue;
       }
-      ASSERT_TRUE(zip.begin_entry(e.name));
+      ASSERT_TRUE(zip.begin_entry(e.name, e.filter));
       const std::size_t piece = e.piece ? e.piece : e.bytes.size() + 1;
       for (std::size_t at = 0; at < e.bytes.size(); at += piece)
         ASSERT_TRUE(zip.write(std::string_view(e.bytes).substr(at, piece)));
@@ -128,7 +154,9 @@ TEST_P(ZipWriterCase, ReadsBackAsWritten) {
     std::string name = c.entries[k].name;
     for (char& ch : name)
       if (ch == '/') ch = '%';
-    test::write_bytes(dir / "want" / (std::to_string(k) + "_" + name), c.entries[k].bytes);
+    const Entry& e = c.entries[k];
+    test::write_bytes(dir / "want" / (std::to_string(k) + "_" + name),
+                      e.filter ? doubled(e.bytes) : e.bytes);
   }
   const test::ToolRun py =
       test::run_tool(test::python() + " " + test::quoted(test::checker("check_zip.py")) + " " +
