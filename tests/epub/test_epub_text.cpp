@@ -1,10 +1,12 @@
 // The pieces of text an EPUB is made of: engine text as XML character data (escapes, the
-// characters XML cannot hold shown by their pictures, parts that never cut a character),
+// characters XML cannot hold shown by their pictures, parts that never cut a character, text
+// and markup in the staged form the deflating threads turn into the document),
 // and the content hash behind the book's identifier (XXH64's published values, the same
 // value whatever pieces the text comes in).
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,9 @@ std::vector<XmlCase> xml_cases() {
       {"noncharacters", "\x84\x31\xA4\x38\x84\x31\xA4\x39", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       // Other characters of EF BF xx and EF xx xx stay: U+FFFD, U+FF0C "，".
       {"near_noncharacters", utf8_to_engine("\xEF\xBF\xBD，"), "\xEF\xBF\xBD，"},
+      // One after full-width forms, which begin with EF too, is still found.
+      {"noncharacter_after_fullwidth", G("，！") + "\x84\x31\xA4\x39" + G("。"),
+       "，！\xEF\xBF\xBD。"},
       {"four_byte_form", utf8_to_engine("\xF0\xA0\x80\x80"), "\xF0\xA0\x80\x80"},  // U+20000
   };
 }
@@ -53,6 +58,34 @@ TEST_P(XmlText, EscapedAndKept) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, XmlText, ::testing::ValuesIn(xml_cases()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The staged form: text between markup parts (kMarkupMark on both sides of each), the text
+// converted and escaped, the markup kept as it is, the letters counted in the text only.
+TEST(XmlText, StagedTextAndMarkup) {
+  struct Case {
+    const char* label;
+    std::string staged;
+    std::string utf8;
+    std::uint64_t latin, other;
+  };
+  const std::string m(1, kMarkupMark);
+  const Case cases[] = {
+      {"text_only", G("河<a"), "河&lt;a", 1, 2},
+      {"markup_only", m + "<p>&amp;" + m, "<p>&amp;", 0, 0},
+      {"text_markup_text", G("第一章") + m + "</h1>\n<p>" + m + G("a&b"), "第一章</h1>\n<p>a&amp;b",
+       2, 6},
+      {"markup_side_by_side", m + "<p>" + m + m + "</p>" + m, "<p></p>", 0, 0},
+      {"markup_left_open", G("a") + m + "<br/>", "a<br/>", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string out = "<", scratch;
+    const LetterCount n = append_xml_staged(c.staged, out, scratch);
+    EXPECT_EQ(out, "<" + c.utf8);
+    EXPECT_EQ(n.latin, c.latin);
+    EXPECT_EQ(n.other, c.other);
+  }
+}
 
 // Parts of any size end on character boundaries and, converted one by one, give the
 // text converted whole.
