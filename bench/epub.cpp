@@ -3,14 +3,15 @@
 // writer thread), with nothing else of the run around it. For timing the EPUB writer
 // against the folder run, and for trying a real book as a reader would get it.
 //
-//   bench-epub [--folder] [--auto] [--number] [--level N] [--threads N]
+//   bench-epub [--folder] [--auto] [--number] [--level N] [--strategy S] [--threads N]
 //              [--mark1 P] [--mark2 P] [--mark3 R] BOOK OUT
 //
 // OUT: the .epub file written, or with --folder the folder the tree goes in (made anew).
 // --auto takes the marks the suggestion proposes first; the default marks are the
-// command line's. --level and --threads: the deflate level and the deflating threads
-// (EpubOptions; by default 1 and one fewer than the processors, at most 4). Prints the pieces, the
-// seconds taken and, for an EPUB, its identifier.
+// command line's. --level, --strategy (matches, huffman, rle) and --threads: the deflate
+// level, zlib's strategy and the deflating threads
+// (EpubOptions; by default 1, huffman and one fewer than the processors, at most 4). Prints the
+// pieces, the seconds taken and, for an EPUB, its identifier.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +54,8 @@ class QuietHost : public RunHost {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: bench-epub [--folder] [--auto] [--number] [--level N] [--threads N] "
+               "usage: bench-epub [--folder] [--auto] [--number] [--level N] [--strategy S] "
+               "[--threads N] "
                "[--mark1 P] [--mark2 P] [--mark3 R] BOOK OUT\n");
   return 2;
 }
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
       folder = true;
     } else if (a == "--auto") {
       suggest = true;
+    } else if (a == "--strategy" && i + 1 < argc) {
+      const std::string v = argv[++i];
+      options.strategy = v == "huffman" ? DeflateStrategy::huffman_only
+                         : v == "rle"   ? DeflateStrategy::runs
+                                        : DeflateStrategy::matches;
     } else if ((a == "--level" || a == "--threads") && i + 1 < argc) {
       (a == "--level" ? options.deflate_level : options.threads) = std::atoi(argv[++i]);
     } else if (a == "--number") {

@@ -4,9 +4,11 @@
 #include "epub/epub_builder.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
-#include "epub/xml_text.hpp"
 #include "encoding/engine_text.hpp"
+#include "epub/xml_text.hpp"
 #include "text/bytes.hpp"
 
 namespace filefg {
@@ -55,11 +57,30 @@ std::string_view kept_title(std::string_view t) {
 
 }  // namespace
 
+// The staged text of an XHTML entry into UTF-8, in the deflating threads; the ASCII letters
+// and the bytes of longer characters of its text are counted on the way.
+class EpubBuilder::Staged final : public BlockFilter {
+ public:
+  void apply(std::string_view in, std::string& out) const override {
+    thread_local std::string scratch;
+    const LetterCount n = append_xml_staged(in, out, scratch);
+    latin_.fetch_add(n.latin, std::memory_order_relaxed);
+    other_.fetch_add(n.other, std::memory_order_relaxed);
+  }
+  std::uint64_t latin() const { return latin_.load(); }
+  std::uint64_t other() const { return other_.load(); }
+
+ private:
+  mutable std::atomic<std::uint64_t> latin_{0}, other_{0};
+};
+
 EpubBuilder::EpubBuilder(ByteSink& out, const EpubOptions& options)
-    : zip_(out,
+    : staged_(std::make_unique<Staged>()),
+      zip_(out,
            [&] {
              ZipOptions z = options.zip;
              z.level = options.deflate_level;
+             z.strategy = options.strategy;
              const unsigned cores = std::thread::hardware_concurrency();
              z.threads = options.threads >= 0 ? static_cast<unsigned>(options.threads)
                                               : std::min(cores > 1 ? cores - 1 : 0u, 4u);
@@ -87,7 +108,7 @@ EpubBuilder::EpubBuilder(ByteSink& out, const EpubOptions& options)
 #endif
   modified_ = std::to_string(tm.tm_year + 1900) + "-" + two(tm.tm_mon + 1) + "-" + two(tm.tm_mday) +
               "T" + two(tm.tm_hour) + ":" + two(tm.tm_min) + ":" + two(tm.tm_sec) + "Z";
-  staging_.reserve(kFlushAt + 4 * kTextPart);
+  staging_.reserve(kFlushAt + kTextPart + 64);
   zip_.add_stored("mimetype", "application/epub+zip");
   zip_.begin_entry("META-INF/container.xml");
   zip_.write(kContainer);
@@ -102,33 +123,32 @@ EpubBuilder::~EpubBuilder() = default;
 bool EpubBuilder::flush() {
   if (staging_.empty()) return zip_.ok();
   const bool ok = zip_.write_owned(staging_);
-  if (staging_.capacity() < kFlushAt) staging_.reserve(kFlushAt + 4 * kTextPart);
+  if (staging_.capacity() < kFlushAt) staging_.reserve(kFlushAt + kTextPart + 64);
   return ok;
 }
 
 bool EpubBuilder::put(std::string_view s) {
+  staging_ += kMarkupMark;
   staging_ += s;
+  staging_ += kMarkupMark;
   return staging_.size() < kFlushAt ? zip_.ok() : flush();
 }
 
 void EpubBuilder::text(std::string_view engine) {
   for (std::size_t from = 0; from < engine.size();) {
     const std::size_t end = xml_chunk_end(engine, from, kTextPart);
-    append_xml_text(engine.substr(from, end - from), staging_, scratch_);
+    std::string_view part = engine.substr(from, end - from);
+    // A line never holds a CR, which marks the markup; one that did would show its picture.
+    while (const void* cr = std::memchr(part.data(), kMarkupMark, part.size())) {
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - part.data());
+      staging_.append(part.substr(0, at));
+      put("\xE2\x90\x8D");  // U+240D
+      part.remove_prefix(at + 1);
+    }
+    staging_.append(part);
     if (staging_.size() >= kFlushAt) flush();
     from = end;
   }
-}
-
-void EpubBuilder::count_letters(std::string_view engine) noexcept {
-  std::uint64_t latin = 0, other = 0;
-  for (const char ch : engine) {
-    const auto c = static_cast<unsigned char>(ch);
-    latin += static_cast<unsigned char>((c | 0x20) - 'a') < 26;
-    other += c >= 0x80;
-  }
-  latin_ += latin;
-  other_ += other;
 }
 
 std::string_view EpubBuilder::title_of(const Entry& e) const {
@@ -171,7 +191,8 @@ bool EpubBuilder::begin_section(int level, std::string_view title, int depth) {
   add_entry(title, depth, file, anchor);
   level_ = std::clamp(level, 0, 3);
   in_section_ = true;
-  if (!zip_.begin_entry(std::string(kDir) + "p" + std::to_string(file) + ".xhtml")) return false;
+  if (!zip_.begin_entry(std::string(kDir) + "p" + std::to_string(file) + ".xhtml", staged_.get()))
+    return false;
   put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
       "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">\n"
       "<head>\n<title>");
@@ -188,7 +209,6 @@ bool EpubBuilder::line(std::string_view raw, bool heading, int heading_level) {
   if (!in_section_) return zip_.ok();  // no section to hold it: the caller's mistake, dropped
   hash_.add(raw);
   hash_.add("\n");
-  count_letters(raw);
   if (!heading) {
     if (raw.empty()) return put("<p><br/></p>\n");
     put("<p>");
@@ -214,7 +234,7 @@ bool EpubBuilder::end_section() {
 bool EpubBuilder::write_nav() {
   const bool en = language_ == "en";
   const std::string_view heading = en ? "Contents" : "\xE7\x9B\xAE\xE5\xBD\x95";  // 目录
-  if (!zip_.begin_entry(std::string(kDir) + "nav.xhtml")) return false;
+  if (!zip_.begin_entry(std::string(kDir) + "nav.xhtml", staged_.get())) return false;
   put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
       "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
       "xml:lang=\"" +
@@ -248,7 +268,7 @@ bool EpubBuilder::write_nav() {
 }
 
 bool EpubBuilder::write_ncx() {
-  if (!zip_.begin_entry(std::string(kDir) + "toc.ncx")) return false;
+  if (!zip_.begin_entry(std::string(kDir) + "toc.ncx", staged_.get())) return false;
   put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\" xml:lang=\"" +
       language_ + "\">\n<head>\n<meta name=\"dtb:uid\" content=\"" + identifier_ +
@@ -277,7 +297,7 @@ bool EpubBuilder::write_ncx() {
 }
 
 bool EpubBuilder::write_package() {
-  if (!zip_.begin_entry(std::string(kDir) + "package.opf")) return false;
+  if (!zip_.begin_entry(std::string(kDir) + "package.opf", staged_.get())) return false;
   put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
       "unique-identifier=\"uid\" xml:lang=\"" +
@@ -323,7 +343,11 @@ bool EpubBuilder::finish(const EpubMetadata& meta) {
                                                   : title_of(entries_[pending_groups_.back()]));
     if (!begin_section(0, own, depth) || !end_section()) return false;
   }
-  language_ = !meta.language.empty() ? meta.language : latin_ * 2 > other_ ? "en" : "zh-CN";
+  // Every section's text counted: the blocks still in flight are written first.
+  if (!zip_.wait()) return false;
+  language_ = !meta.language.empty()                    ? meta.language
+              : staged_->latin() * 2 > staged_->other() ? "en"
+                                                        : "zh-CN";
   identifier_ = "urn:uuid:" + hash_.uuid();
   scratch_.clear();
   title_.clear();

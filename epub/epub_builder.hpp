@@ -23,6 +23,10 @@
 // by a fragment (#n1, #n2, anchors at the top of that file), so that the NCX can give each
 // its own playOrder, 1..n in document order.
 //
+// The text is handed to the zip writer as it comes, engine text and markup together (see
+// epub/xml_text.hpp, append_xml_staged), and turned into UTF-8 and escaped in its
+// deflating threads, where the letters that decide the language are counted too.
+//
 // Memory: the zip writer's, a staging buffer of a few hundred kilobytes, and per entry its
 // title and a few numbers, until finish(). A line of any length goes out in parts.
 // Failures: the first failure of the sink is kept; every later call does nothing and
@@ -32,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -46,10 +51,14 @@ namespace filefg {
 struct EpubOptions {
   // The moment the book is made: dcterms:modified and the entries' ZIP time stamps.
   std::time_t made = 0;  // 0: now
+  // Level 1 with Huffman codes only: on a Chinese book about twice as fast as level 1's
+  // matches, for a file about a sixth larger (the 100 MiB bench book: 125 MB against 108 MB;
+  // stored, 167 MB).
   int deflate_level = 1;
+  DeflateStrategy strategy = DeflateStrategy::huffman_only;
   // Threads deflating beside the caller's: -1, one fewer than the processors, at most 4.
   int threads = -1;
-  ZipOptions zip;  // its level, threads and stamp are set from the above
+  ZipOptions zip;  // its level, strategy, threads and stamp are set from the above
 };
 
 struct EpubMetadata {
@@ -101,16 +110,18 @@ class EpubBuilder {
     std::uint8_t anchor;  // 0: the file itself; k: "#nk"
   };
 
+  class Staged;  // the filter of the XHTML entries
+
   bool add_entry(std::string_view title, int depth, std::uint32_t file, std::uint8_t anchor);
-  bool put(std::string_view s);        // into the staging buffer, flushed when large
+  bool put(std::string_view s);        // markup into the staging buffer, flushed when large
   bool flush();                        // staging buffer into the open entry
-  void text(std::string_view engine);  // escaped into the staging buffer, in parts
-  void count_letters(std::string_view engine) noexcept;
+  void text(std::string_view engine);  // text into the staging buffer, in parts
   std::string_view title_of(const Entry& e) const;
   bool write_nav();
   bool write_ncx();
   bool write_package();
 
+  std::unique_ptr<Staged> staged_;  // before zip_, which may use it until it is gone
   ZipWriter zip_;
   EpubOptions options_;
   std::string staging_;
@@ -119,7 +130,6 @@ class EpubBuilder {
   std::vector<Entry> entries_;
   std::vector<std::size_t> pending_groups_;  // entries of groups waiting for their file
   ContentHash hash_;
-  std::uint64_t latin_ = 0, other_ = 0;  // ASCII letters, bytes of longer characters
   std::size_t sections_ = 0;
   int level_ = 0;
   int max_depth_ = 0;
