@@ -19,12 +19,10 @@ namespace {
 
 constexpr std::size_t kChangedShown = 10;  // rows named one by one before a count
 
-void print_book_error(std::string_view engine, const std::filesystem::path& source) {
+std::string book_error(std::string_view engine, const std::filesystem::path& source) {
   if (engine == lit::kMsgSourceMissing)
-    std::fprintf(stderr, "filefg: %s: %s\n", printable(engine).c_str(),
-                 escape_controls(utf8_path(source)).c_str());
-  else
-    std::fprintf(stderr, "filefg: %s\n", printable(engine).c_str());
+    return printable(engine) + ": " + escape_controls(utf8_path(source));
+  return printable(engine);
 }
 
 // "第 12 行、第 40 行" for book lines counted from 0.
@@ -37,19 +35,21 @@ std::string lines_named(const std::vector<std::size_t>& lines) {
 
 }  // namespace
 
-bool choose_plan(RunInputs& in) {
+PlanChoice decide_plan(RunInputs& in) {
+  PlanChoice c;
   const BookStudy s = study_book(in.source, native_fs(), in.source_encoding);
   if (s.status != RunStatus::done) {
-    print_book_error(s.message, in.source);
-    return false;
+    c.lines.push_back(book_error(s.message, in.source));
+    return c;
   }
   const PlanSummary& sum = s.plan.summary;
   bool any = false;
   for (int l = 1; l <= 3; ++l) any = any || sum.levels[static_cast<std::size_t>(l)].count > 0;
   if (!any && s.proposals.empty()) {
-    std::fprintf(stderr, "filefg: 没有找到章节标题，什么也没有写\n");
-    return false;
+    c.lines.emplace_back("没有找到章节标题，什么也没有写");
+    return c;
   }
+  c.ok = true;
   if (!any) {
     // Marks can still cut what the plan left whole.
     const Suggestion& m = s.proposals[0];
@@ -57,35 +57,38 @@ bool choose_plan(RunInputs& in) {
     in.mark2 = m.mark2;
     in.mark3 = m.mark3;
     in.match_case = m.match_case;
-    std::fprintf(stderr, "filefg: 使用 %s\n",
-                 escape_controls(marks_as_options(shown_utf8(m.mark1), shown_utf8(m.mark2),
-                                                  shown_utf8(m.mark3), m.match_case))
-                     .c_str());
-    return true;
+    c.lines.push_back("使用 " +
+                      escape_controls(marks_as_options(shown_utf8(m.mark1), shown_utf8(m.mark2),
+                                                       shown_utf8(m.mark3), m.match_case)));
+    return c;
   }
   in.plan = plan_rows(s.plan);
   std::string counts = "目录 " + std::to_string(sum.levels[0].count);
   for (int l = 1; l <= 3; ++l)
     counts += "，第" + std::to_string(l) + "级 " +
               std::to_string(sum.levels[static_cast<std::size_t>(l)].count);
-  std::fprintf(stderr, "filefg: 按章节方案分割（%s；filefg --plan 列出全部标题）\n",
-               counts.c_str());
+  c.lines.push_back("按章节方案分割（" + counts + "；filefg --plan 列出全部标题）");
   if (s.proposals.empty()) {
-    std::fprintf(stderr, "filefg: 没有特征标志能切出这些标题\n");
-    return true;
+    c.lines.emplace_back("没有特征标志能切出这些标题");
+    return c;
   }
   const Suggestion& m = s.proposals[0];
-  std::fprintf(stderr, "filefg: 最接近的特征标志：%s\n",
-               escape_controls(marks_as_options(shown_utf8(m.mark1), shown_utf8(m.mark2),
-                                                shown_utf8(m.mark3), m.match_case))
-                   .c_str());
+  c.lines.push_back("最接近的特征标志：" +
+                    escape_controls(marks_as_options(shown_utf8(m.mark1), shown_utf8(m.mark2),
+                                                     shown_utf8(m.mark3), m.match_case)));
   const PlanAgreement& a = s.agreement;
   if (!a.same())
-    std::fprintf(stderr,
-                 "filefg: 用这些特征标志会切得不同：方案的 %zu 个文件中 %zu 个不会单独成文件，"
-                 "另会多切出 %zu 个（如%s）\n",
-                 a.pieces, a.only_plan, a.only_marks, lines_named(a.examples).c_str());
-  return true;
+    c.lines.push_back("用这些特征标志会切得不同：方案的 " + std::to_string(a.pieces) +
+                      " 个文件中 " + std::to_string(a.only_plan) +
+                      " 个不会单独成文件，另会多切出 " + std::to_string(a.only_marks) + " 个（如" +
+                      lines_named(a.examples) + "）");
+  return c;
+}
+
+bool choose_plan(RunInputs& in) {
+  const PlanChoice c = decide_plan(in);
+  for (const std::string& line : c.lines) std::fprintf(stderr, "filefg: %s\n", line.c_str());
+  return c.ok;
 }
 
 struct HeadingsFile::State {
@@ -118,7 +121,7 @@ bool HeadingsFile::held(const RunInputs& in) {
                                 ? state_->checker->result()
                                 : check_plan_file(file, in.source, native_fs(), in.source_encoding);
     if (check.status != RunStatus::done) {
-      print_book_error(check.message, in.source);
+      std::fprintf(stderr, "filefg: %s\n", book_error(check.message, in.source).c_str());
       return false;
     }
     if (check.past_end < file.rows.size()) {

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "split/run.hpp"
 
@@ -16,6 +18,15 @@ namespace filefg::cli {
 // split by those marks. False (after a message) when the book cannot be read or shows no
 // heading.
 bool choose_plan(RunInputs& in);
+
+// What choose_plan decides, without printing: ok (in set as above), and the lines it would
+// print (UTF-8, without the "filefg: " before each); when not ok, the last says why. Safe to
+// call for several books at once.
+struct PlanChoice {
+  bool ok = false;
+  std::vector<std::string> lines;
+};
+PlanChoice decide_plan(RunInputs& in);
 
 // --headings: the plan file read, then held against the book. Reading the file gives the
 // run its rows (in.plan); the run's host hands each body line to line(), so the rows are held
