@@ -1,5 +1,6 @@
 // filefg: the command line. Cuts one book into one file per volume, chapter and section,
-// with the window's defaults, for batch use.
+// with the window's defaults, for batch use; several books, or folders of them, each on its
+// own and a few at once (cli/batch.hpp).
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -26,6 +28,7 @@
 
 #include <atomic>
 
+#include "cli/batch.hpp"
 #include "cli/by_plan.hpp"
 #include "cli/find_marks.hpp"
 #include "cli/print_plan.hpp"
@@ -43,7 +46,7 @@ constexpr const char* kUsage =
     "用法：filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] [--match-case] "
     "[--no-number] [--source-encoding ENC] [--encoding ENC] [--format FMT] [--open] [-q] "
     "[--suggest | --auto | "
-    "--headings FILE | --plan] [--list] [--json] SOURCE";
+    "--headings FILE | --plan] [--list] [--json] [-r] [-j N] SOURCE...";
 
 constexpr const char* kHelpHint = "请用 filefg --help 查看用法";
 
@@ -73,12 +76,17 @@ constexpr const char* kHelp =
     "C）、起始行、行数、路径（什么也不写）；\n"
     "                   可与 --auto 或 --headings 同用\n"
     "  --json           与 --suggest、--list 或 --plan 同用：输出一个 JSON 文档\n"
+    "  -r, --recursive  给出的文件夹连同其子文件夹里的书都分割（默认只分割文件夹里的书）\n"
+    "  -j, --jobs N     同时分割 N 本书（默认为处理器个数，最多 4）\n"
     "  -h, --help       显示本帮助\n"
     "  --version        显示版本号\n"
     "\n"
     "用%表示任意长度字符串；用?号表示定量字符（一个?为一个字节，一个汉字占两个字节）。\n"
     "在正文前加一行 //// ，它前面的内容单独存为一个文件。\n"
-    "退出码：0 成功；1 处理失败（信息见标准错误）；2 参数错误。\n";
+    "可以给出多本书和文件夹（文件夹里名字以 .txt 结尾的文件，不分大小写）：每本书单独分割\n"
+    "（--auto 为每本书各找方案），每本一行结果，最后是总数；一本失败不影响其他书。\n"
+    "退出码：0 成功；1 处理失败（信息见标准错误；多本书时为其中最坏的）；2 参数错误；\n"
+    "128 + 信号值：已取消。\n";
 
 // The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP; on Windows a Ctrl-C,
 // Ctrl-Break or the console closing), 0 while none has. The run stops at its next line as
@@ -225,8 +233,9 @@ int main(int argc, char** argv) {
   // What is done: the split (default), or one of the ways of finding the marks.
   enum class Mode { split, suggest, automatic, headings, plan } mode = Mode::split;
   bool json = false, match_case = false, marks_given = false, list = false;
-  std::string headings_file;
+  std::string headings_file, jobs_text;
   std::vector<std::string> sources;
+  bool recurse = false;
 
   bool options_done = false;
   for (int i = 0; i < count; ++i) {
@@ -271,6 +280,14 @@ int main(int argc, char** argv) {
       list = true;
       continue;
     }
+    if (a == "-r" || a == "--recursive") {
+      recurse = true;
+      continue;
+    }
+    if (a.size() > 2 && a.substr(0, 2) == "-j" && a[2] != '=') {
+      jobs_text = std::string(a.substr(2));
+      continue;
+    }
     std::string_view name = a.substr(0, a.find('='));
     if (a == "--suggest" || a == "--auto" || a == "--plan" || name == "--headings") {
       const Mode m = a == "--suggest" ? Mode::suggest
@@ -290,6 +307,7 @@ int main(int argc, char** argv) {
     if (name == "--mark1") target = &mark1;
     if (name == "--mark2") target = &mark2;
     if (name == "--mark3") target = &mark3;
+    if (name == "-j" || name == "--jobs") target = &jobs_text;
     if (!target) return usage_error("未知选项 " + std::string(a));
     if (name.substr(0, 6) == "--mark") marks_given = true;
     if (name.size() < a.size()) {
@@ -300,8 +318,23 @@ int main(int argc, char** argv) {
       return usage_error("选项 " + std::string(a) + " 缺少参数");
     }
   }
-  if (sources.size() != 1)
-    return usage_error(sources.empty() ? "缺少源文件" : "只能给出一个源文件");
+  if (sources.empty()) return usage_error("缺少源文件");
+  // Several books, or a folder of them: each split on its own (cli/batch.hpp).
+  bool batch = sources.size() > 1 || recurse;
+  for (const std::string& s : sources) {
+    std::error_code ec;
+    batch = batch || std::filesystem::is_directory(filefg::path_from_utf8(s), ec);
+  }
+  unsigned jobs = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  if (!jobs_text.empty()) {
+    char* end = nullptr;
+    const long n = std::strtol(jobs_text.c_str(), &end, 10);
+    if (*end != '\0' || n < 1 || n > 64) return usage_error("-j 要求 1 到 64 之间的数");
+    jobs = static_cast<unsigned>(n);
+  }
+  if (batch && (mode == Mode::suggest || mode == Mode::plan || mode == Mode::headings || list ||
+                json || open))
+    return usage_error("--suggest、--plan、--headings、--list、--json 和 --open 只能用于一本书");
   if (list && (mode == Mode::suggest || mode == Mode::plan))
     return usage_error("--list 不能与 --suggest 或 --plan 同用");
   if (json && mode != Mode::suggest && !list && mode != Mode::plan)
@@ -334,7 +367,6 @@ int main(int argc, char** argv) {
   in.format = format == "epub" ? filefg::OutputFormat::epub : filefg::OutputFormat::folder;
   in.source_encoding = *requested;
   in.output_encoding = written;
-  in.source = filefg::path_from_utf8(sources[0]);
   // Marks are engine text: a character that code page 936 lacks keeps its GB18030 form
   // (it would otherwise become "?", which a mark reads as any byte).
   in.mark1 = filefg::utf8_to_engine(mark1);
@@ -342,6 +374,30 @@ int main(int argc, char** argv) {
   in.mark3 = filefg::utf8_to_engine(mark3);
   in.match_case = match_case;
   in.reset_mode = filefg::ResetMode::create_at_once;
+
+  if (batch) {
+    if (mode == Mode::split) filefg::cli::warn_about_marks(in, false);
+    const filefg::cli::BatchList found = filefg::cli::collect_books(sources, recurse);
+    for (const std::string& note : found.notes) std::fprintf(stderr, "filefg: %s\n", note.c_str());
+    if (found.books.empty()) {
+      std::fprintf(stderr, "filefg: 没有可分割的书\n");
+      return 1;
+    }
+    filefg::cli::BatchOptions o;
+    o.in = in;
+    o.automatic = mode == Mode::automatic;
+    o.numbering = numbering;
+    o.quiet = quiet;
+    o.jobs = jobs;
+    o.stop = &g_stop;
+    catch_stop_signals();
+    const int code = filefg::cli::run_batch(found.books, o);
+#ifdef _WIN32
+    g_run_over = true;
+#endif
+    return code;
+  }
+  in.source = filefg::path_from_utf8(sources[0]);
 
   if (mode == Mode::suggest)
     return filefg::cli::print_suggestion(in.source, in.source_encoding, json);

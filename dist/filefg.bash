@@ -3,7 +3,7 @@ _filefg() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local opts="--mark1 --mark2 --mark3 --match-case --no-number --source-encoding --encoding --format --open -q --quiet --suggest --auto --headings --list --plan --json -h --help --version"
+  local opts="--mark1 --mark2 --mark3 --match-case --no-number --source-encoding --encoding --format --open -q --quiet --suggest --auto --headings --list --plan --json -r --recursive -j --jobs -h --help --version"
 
   case $prev in
     --mark1) COMPREPLY=($(compgen -W '第%卷' -- "$cur")); return ;;
@@ -13,6 +13,7 @@ _filefg() {
       COMPREPLY=($(compgen -W 'auto gbk gb18030 big5 utf-8 utf-16le utf-16be windows-1252' -- "$cur")); return ;;
     --encoding) COMPREPLY=($(compgen -W 'gbk utf-8' -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W 'folder epub' -- "$cur")); return ;;
+    -j|--jobs) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")); return ;;
     --headings) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")); return ;;
   esac
 

@@ -142,7 +142,8 @@ TEST(Cli, FailuresAndUsage) {
        "filefg: 源文件不存在，请先选择源文件!: /nonexistent/x.txt\n"},
       {"empty mark 1", {"--mark1", "", "@"}, 1, "filefg: 特征标志1不能为空!\n"},
       {"no source", {}, 2, "用法：filefg"},
-      {"two sources", {"@", "@"}, 2, "用法：filefg"},
+      {"two sources for one book's mode", {"--list", "@", "@"}, 2, "只能用于一本书"},
+      {"no number of jobs", {"-j", "0", "@"}, 2, "-j 要求 1 到 64 之间的数"},
       {"unknown option", {"--frobnicate", "@"}, 2, "用法：filefg"},
       {"option without its argument", {"@", "--mark1"}, 2, "用法：filefg"},
       {"unknown output encoding", {"--encoding=latin1", "@"}, 2, "未知的输出编码 latin1"},
@@ -208,7 +209,7 @@ TEST(Cli, HelpAndVersion) {
       o.out.rfind("用法：filefg [--mark1 PATTERN] [--mark2 PATTERN] [--mark3 RULES] "
                   "[--match-case] [--no-number] [--source-encoding ENC] [--encoding ENC] "
                   "[--format FMT] [--open] [-q] [--suggest | --auto | --headings FILE | --plan] "
-                  "[--list] [--json] SOURCE\n",
+                  "[--list] [--json] [-r] [-j N] SOURCE...\n",
                   0),
       0u);
 }
@@ -258,12 +259,13 @@ TEST(Cli, OutputFolderAndWhatAFailedRunLeaves) {
        "filefg: 特征标志1不能为空!\n",
        "b分割数据",
        "old.txt"},
+      // A folder is a folder of books, whatever its name: this one holds none.
       {"a folder as the source",
        "b.txt",
        true,
        {},
        1,
-       "filefg: 源文件不是普通文件：@\n",
+       "filefg: @：文件夹里没有 .txt 书\nfilefg: 没有可分割的书\n",
        "b分割数据",
        "old.txt"},
       {"a device as the source",
