@@ -1,11 +1,19 @@
 // filefg with many books: the books named and those of the folders named (-r into their
 // subfolders, *.txt in any case, never the runs' hidden entries nor a book's output folder),
 // each split as if alone, one line per book in the order given, the closing count and the
-// worst status; one failing book stops no other, whatever the number of jobs.
+// worst status; one failing book stops no other, whatever the number of jobs; Ctrl-C
+// cancels them all.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_runner.hpp"
@@ -139,6 +147,96 @@ TEST(Batch, EachBookDecidedAlone) {
   const test::Cli alone = run_cli(dir, {"--auto", good.string()});
   ASSERT_EQ(alone.code, 0) << alone.err;
   EXPECT_EQ(test::read_tree(dir / "演义分割数据"), batch_tree);
+}
+
+// Many small chapters: a run spends its time writing files, so it can be caught at it.
+std::string many_chapters(int volumes, int chapters) {
+  std::string book = test::G("书") + "\r\n////\r\n";
+  const std::string text = test::G("天下大势，分久必合，合久必分。") + "\r\n";
+  for (int v = 1; v <= volumes; ++v) {
+    book += test::G("第" + std::to_string(v) + "卷") + "\r\n";
+    for (int c = 1; c <= chapters; ++c)
+      book += test::G("第" + std::to_string(c) + "章") + "\r\n" + text + text;
+  }
+  return book;
+}
+
+// The output folder whose run's hidden folder below `dir` holds at least n files ("b1分割数据"
+// for ".b1分割数据.partial-..."), or "".
+std::string run_writing(const fs::path& dir, int n) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    const std::size_t at = name.find(".partial-");
+    if (name[0] != '.' || at == std::string::npos) continue;
+    int found = 0;
+    for (fs::recursive_directory_iterator it(e.path(), ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec) && ++found >= n) return name.substr(1, at - 1);
+  }
+  return "";
+}
+
+// Ctrl-C while books are being written: each run stops as a single run does, no book is
+// begun after it, every book not written keeps its previous output, nothing hidden is left,
+// and the status is 130.
+TEST(Batch, InterruptCancelsEveryRun) {
+  TempDir dir, logs;
+  std::vector<std::string> args = {"-j", "2"};
+  std::vector<fs::path> books;
+  for (int k = 1; k <= 4; ++k) {
+    books.push_back(dir / ("b" + std::to_string(k) + ".txt"));
+    test::write_bytes(books.back(), many_chapters(100, 150));
+    fs::create_directories(dir / ("b" + std::to_string(k) + "分割数据"));
+    test::write_bytes(dir / ("b" + std::to_string(k) + "分割数据") / "old.txt", "old");
+    args.push_back(books.back().string());
+  }
+  const std::string cmd_out = (logs / "out").string(), cmd_err = (logs / "err").string();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<char*> argv = {const_cast<char*>(FILEFG_CLI_PATH)};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (!freopen(cmd_out.c_str(), "w", stdout) || !freopen(cmd_err.c_str(), "w", stderr))
+      _exit(126);
+    execv(FILEFG_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  std::string caught;
+  for (int i = 0; i < 20000 && caught.empty(); ++i) {
+    caught = run_writing(dir.path(), 20);
+    if (caught.empty()) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_FALSE(caught.empty()) << "no run was seen writing";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::string out = test::read_bytes(logs / "out"), err = test::read_bytes(logs / "err");
+  // Each book was either written before the signal or cancelled with its previous output
+  // kept; the one seen writing was cancelled.
+  int cancelled_books = 0;
+  for (int k = 1; k <= 4; ++k) {
+    const std::string line = books[k - 1].string() + "：已取消，原来的输出保持不变\n";
+    const bool cancelled = err.find(line) != std::string::npos;
+    cancelled_books += cancelled;
+    const std::string folder_name = "b" + std::to_string(k) + "分割数据";
+    const fs::path folder = dir / folder_name;
+    if (folder_name == caught) {
+      EXPECT_TRUE(cancelled) << "the run seen writing went on: " << err;
+    }
+    if (cancelled) {
+      EXPECT_EQ(test::read_tree(folder).size(), 1u) << "b" << k << " lost its previous output";
+    } else {
+      EXPECT_NE(out.find(books[k - 1].string() + "："), std::string::npos) << out << err;
+    }
+  }
+  EXPECT_GE(cancelled_books, 1) << err;
+  EXPECT_NE(err.find("，" + std::to_string(cancelled_books) + " 本已取消\n"), std::string::npos)
+      << err;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 }  // namespace
