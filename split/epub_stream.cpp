@@ -95,7 +95,12 @@ std::string EpubStream::cleaned(std::string_view line) {
 WriteResult EpubStream::begin(const PieceHead& head) {
   if (finished_ || !builder_->ok()) return result();
   const std::string_view name = name_or_untitled(head.name);
-  if (head.preamble && !names_nothing(head.name)) title_ = head.name;
+  // The title: the preamble's name, or that of the text before the first heading (a first
+  // piece of level 0 that is no table of contents), as a book without "////" has it.
+  if ((head.preamble || (!begun_ && head.level == 0 && !head.contents)) &&
+      !names_nothing(head.name))
+    title_ = head.name;
+  begun_ = true;
 
   // The entries of the piece's folders that are open already stay; the others close, and
   // the folders not yet entered open as entries of their own.

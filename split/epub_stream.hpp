@@ -40,7 +40,8 @@ class EpubStream : public PieceStream {
   // out: the hidden file the archive goes into, from its first byte; it must outlive the
   // stream. shown: the path the messages name (code page 936), the .epub the user will
   // find. book_name: the book's file name without its extension (code page 936), the title
-  // when the book has no preamble or its preamble's name names nothing.
+  // when the book has neither a preamble nor text before its first heading, or when that
+  // piece's name names nothing.
   EpubStream(FileHold& out, std::string shown, std::string book_name,
              const EpubOptions& options = {});
   ~EpubStream() override;
@@ -81,7 +82,8 @@ class EpubStream : public PieceStream {
   std::unique_ptr<EpubBuilder> builder_;
   std::string shown_;
   std::string book_name_;
-  std::string title_;           // the preamble's name
+  std::string title_;           // the preamble's name (or the first piece's: begin())
+  bool begun_ = false;          // a piece was begun
   std::vector<Open> open_;      // the entries the next piece may nest in, outermost first
   std::vector<Wanted> wanted_;  // heading lines still looked for in this piece
   std::size_t searched_ = 0;    // lines of this piece looked at

@@ -186,6 +186,14 @@ std::vector<BookCase> book_cases() {
        false,
        "",
        "书名"},
+      // Without "////", the text before the first heading names the book.
+      {"title_before_the_first_heading",
+       {"《无名》", "作者：某", "第一章 起", "　　甲。", "　　乙。"},
+       kChapters,
+       false,
+       "0\t《无名》\tp1.xhtml\n"
+       "0\t第一章 起\tp2.xhtml\n",
+       "《无名》"},
       {"blank_pieces",
        {"", "", "////", "第一章 空", "", "", "第二章 也空", "", "", ""},
        kMarks,
