@@ -162,6 +162,7 @@ TRAD_MARK3='第%部分//第%節//'
 # Shows a figure with three decimals, "-" for none.
 fig() { if [[ -n ${1:-} ]]; then calc %.3f "$1"; else printf -- -; fi; }
 
+declare -A T_EP RSS_EP EP_SIZE
 declare -A SIZE LONGEST T_FF T_FL T_ST T_CS T_SG T_LS T_PL T_U8 T_TW T_HD F_HD RSS F_FF F_FL F_CS FF_OK
 for name in "${BOOKS[@]}"; do
   dir=$BENCH_DIR/$name
@@ -213,6 +214,8 @@ for name in "${BOOKS[@]}"; do
   # The run by the plan --plan printed (the plan file made once, before the rounds), on the
   # books whose marks find every heading the plan does: the same run by plan and by marks.
   hd_cmd="'$FILEFG' -q --headings '$BENCH_DIR/$name.plan' '$book'"
+  # The same pieces as one EPUB beside the book, on gbk-10 and gbk-100.
+  ep_cmd="'$FILEFG' -q --format epub '$book'"
   # The same split written in UTF-8, on gbk-100 only.
   u8_cmd="'$FILEFG' -q --encoding utf-8 '$book'"
   fl_cmd="'$FLOOR' $floor_opt'$book' '$dir/floor'"
@@ -250,6 +253,17 @@ for name in "${BOOKS[@]}"; do
   if [[ ${FF_OK[$name]} == 1 ]]; then
     mine=(filefg "$ff_cmd")
     [[ $name == gbk-100 ]] && mine+=(utf8out "$u8_cmd")
+    if [[ $name == gbk-100 || $name == gbk-10 ]]; then
+      mine+=(epub "$ep_cmd")
+      if [[ -x $GNU_TIME ]]; then
+        eval "'$GNU_TIME' -v -o '$RES/$name-epub-time.txt' ${ep_cmd}" >/dev/null 2>&1 || true
+        RSS_EP[$name]=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$RES/$name-epub-time.txt")
+      else
+        eval "$ep_cmd" >/dev/null 2>&1 || true
+      fi
+      EP_SIZE[$name]=$(stat -c %s "$dir/book.epub" 2>/dev/null || echo "")
+      eval "$clean"
+    fi
     if [[ $name == gbk-100 || $name == tiny-200k ]]; then
       "$FILEFG" --plan "$book" >"$BENCH_DIR/$name.plan" 2>/dev/null || true
       eval "$clean"
@@ -262,6 +276,7 @@ for name in "${BOOKS[@]}"; do
       plan "$pl_cmd"
     T_FF[$name]=${MEDIAN[filefg]}
     T_U8[$name]=${MEDIAN[utf8out]:-}
+    T_EP[$name]=${MEDIAN[epub]:-}
     T_TW[$name]=${MEDIAN[twin]:-}
     T_SG[$name]=${MEDIAN[suggest]}
     T_LS[$name]=${MEDIAN[list]}
@@ -373,6 +388,12 @@ fi
       "$name" "${T_HD[$name]}" "${F_HD[$name]:--}" "${T_FF[$name]}" "${F_FF[$name]}" \
       "$(calc %.4f "${T_HD[$name]} / ${T_FF[$name]}")"
   done
+  for name in "${BOOKS[@]}"; do
+    [[ -n ${T_EP[$name]:-} && -n ${T_FF[$name]:-} ]] || continue
+    printf '%-12s as EPUB (--format epub) %7.3f s (%.2f x the folder run), %s bytes, peak RSS %s MiB\n' \
+      "$name" "${T_EP[$name]}" "$(calc %.4f "${T_EP[$name]} / ${T_FF[$name]}")" \
+      "${EP_SIZE[$name]:--}" "$(calc %.1f "${RSS_EP[$name]:-0} / 1024")"
+  done
   if [[ -n ${T_U8[gbk-100]:-} && -n ${T_FF[gbk-100]:-} ]]; then
     printf '\ngbk-100 written in UTF-8 (--encoding utf-8): %.3f s (%.2f x the GBK output)\n' \
       "${T_U8[gbk-100]}" "$(calc %.4f "${T_U8[gbk-100]} / ${T_FF[gbk-100]}")"
@@ -450,6 +471,17 @@ have() { [[ -n ${T_FF[$1]:-} ]]; }
         "$(calc %.3f "${T_HD[$name]}") s vs $(calc %.3f "1.05 * ${T_FF[$name]}") s"
     fi
   done
+  if [[ -n ${T_EP[gbk-100]:-} ]]; then
+    verdict "EPUB of gbk-100 <= 1.5 x the folder run" "${T_EP[gbk-100]} <= 1.5 * ${T_FF[gbk-100]}" \
+      "$(calc %.3f "${T_EP[gbk-100]}") s vs $(calc %.3f "1.5 * ${T_FF[gbk-100]}") s"
+    limit=$(calc %.0f "16 * 1048576 + 2 * ${LONGEST[gbk-100]}")
+    [[ -n ${RSS_EP[gbk-100]:-} ]] &&
+      verdict "EPUB of gbk-100: peak RSS <= 16 MiB + 2 x longest line" \
+        "${RSS_EP[gbk-100]} * 1024 <= $limit" \
+        "$(calc %.1f "${RSS_EP[gbk-100]} / 1024") MiB vs $(calc %.1f "$limit / 1048576") MiB"
+  else
+    verdict "EPUB of gbk-100 <= 1.5 x the folder run" "" "not run"
+  fi
   if [[ -n ${T_U8[gbk-100]:-} ]]; then
     verdict "UTF-8 output <= 1.2 x GBK output (gbk-100)" "${T_U8[gbk-100]} <= 1.2 * ${T_FF[gbk-100]}" \
       "$(calc %.3f "${T_U8[gbk-100]}") s vs $(calc %.3f "1.2 * ${T_FF[gbk-100]}") s"
