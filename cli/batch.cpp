@@ -135,6 +135,8 @@ Outcome split_one(const BatchBook& book, const BatchOptions& o) {
   if (r.zero_bytes > 0)
     warn += (warn.empty() ? "" : "，") + std::to_string(r.zero_bytes) + " 个零字节";
   if (!host.said.empty()) warn += (warn.empty() ? "" : "，") + host.said;
+  if (o.default_marks && !o.automatic && r.headings == 0)
+    warn += (warn.empty() ? "" : "，") + std::string("默认的特征标志没有找到章节标题，可试 --auto");
   if (!warn.empty()) out.line += "（警告：" + warn + "）";
   return out;
 }

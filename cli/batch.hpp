@@ -34,6 +34,8 @@ struct BatchOptions {
   RunInputs in;            // every book's inputs but its source
   bool automatic = false;  // --auto: each book's own heading plan (or marks) decided for it
   bool numbering = true;
+  // The marks are the defaults: a book they take no heading in is told to try --auto.
+  bool default_marks = false;
   bool quiet = false;  // no line on stdout for a book that went well, nor the closing count
   unsigned jobs = 1;   // books split at once
   // Nonzero once the user asked to stop (the signal's number): every run then stops as a

@@ -387,6 +387,7 @@ int main(int argc, char** argv) {
     o.in = in;
     o.automatic = mode == Mode::automatic;
     o.numbering = numbering;
+    o.default_marks = !marks_given;
     o.quiet = quiet;
     o.jobs = jobs;
     o.stop = &g_stop;

@@ -147,6 +147,17 @@ TEST(Batch, EachBookDecidedAlone) {
   const test::Cli alone = run_cli(dir, {"--auto", good.string()});
   ASSERT_EQ(alone.code, 0) << alone.err;
   EXPECT_EQ(test::read_tree(dir / "演义分割数据"), batch_tree);
+
+  // By the default marks the book without a heading is one file, and told to try --auto;
+  // marks of the user's own are not second-guessed.
+  const test::Cli by_marks = run_cli(dir, {good.string(), flat.string()});
+  EXPECT_EQ(by_marks.code, 0) << by_marks.err;
+  EXPECT_NE(by_marks.out.find(flat.string() +
+                              "：1 个文件（警告：默认的特征标志没有找到章节标题，可试 --auto）\n"),
+            std::string::npos)
+      << by_marks.out;
+  const test::Cli own_marks = run_cli(dir, {"--mark2", "第%回", good.string(), flat.string()});
+  EXPECT_NE(own_marks.out.find(flat.string() + "：1 个文件\n"), std::string::npos) << own_marks.out;
 }
 
 // Many small chapters: a run spends its time writing files, so it can be caught at it.
