@@ -177,6 +177,8 @@ TEST_P(BadSource, EngineShowsTheMessageAndWritesTheText) {
 TEST_P(BadSource, CommandPrintsTheMessageAndExitCode) {
   const SourceCase& c = GetParam();
   if (c.read_errno) GTEST_SKIP() << "reads are injected into the engine only";
+  // The command line takes a folder as a folder of books (tests/cli/test_batch.cpp).
+  if (c.kind == Kind::folder) GTEST_SKIP() << "a folder is a batch on the command line";
   TempDir dir, logs;
   const fs::path source = prepare(dir);
   const Cli o = run_cli(logs.path(), source.string());
