@@ -15,7 +15,7 @@ namespace filefg {
 
 namespace {
 
-constexpr std::size_t kFlushAt = 256 * 1024;  // staging bytes handed to deflate at once
+constexpr std::size_t kFlushAt = 128 * 1024;  // staging bytes handed to deflate at once
 constexpr std::size_t kTextPart = 64 * 1024;  // engine bytes of a line converted at once
 constexpr std::size_t kTitleMost = 240;       // engine bytes of a title kept
 constexpr std::string_view kUntitled = "\xCE\xDE\xCC\xE2";  // 无题

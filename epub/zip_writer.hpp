@@ -83,7 +83,7 @@ struct ZipOptions {
 
 class ZipWriter {
  public:
-  static constexpr std::size_t kBlock = 256 * 1024;  // bytes of an entry deflated at once
+  static constexpr std::size_t kBlock = 128 * 1024;  // bytes of an entry deflated at once
   // Blocks taken and not yet written: two per thread, enough to keep them all busy.
   static constexpr std::size_t in_flight_for(unsigned threads) { return 2 * threads + 2; }
 
