@@ -118,7 +118,7 @@ void run_epub(const RunInputs& in, RunHost& host, FileSystem& fs, OpenedBook& bo
     host.pause(std::chrono::milliseconds(1000));
     host.let_events_run();
   }
-  if (host.cancel_requested()) {
+  if (host.cancel_requested() || !host.keep_new_output()) {
     result.status = RunStatus::cancelled;
     return;
   }

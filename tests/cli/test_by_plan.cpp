@@ -219,6 +219,18 @@ TEST(Headings, BadPlanFilesTouchNothing) {
       ++entries;
     EXPECT_EQ(entries, missing ? 3u : 4u) << "the book, the plan, the test's stdout and stderr";
   }
+  // The same for an e-book: the run made it whole, then the row past the end drops it.
+  Book b("青禾.txt", small_book());
+  test::write_bytes(b.plan, "6\t1\n9\t1\n99\t2\n");
+  const test::Cli o = b.run({"--format", "epub", "--headings", b.plan.string()});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.err.find("超出了书的末尾"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(b.dir / "青禾.epub"));
+  EXPECT_FALSE(std::filesystem::exists(b.output));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(b.dir.path()))
+    ++entries;
+  EXPECT_EQ(entries, 4u) << "no hidden e-book left";
 }
 
 TEST(Headings, APlanOfAnEditedBookWarnsAndSplitsAllTheSame) {
