@@ -283,6 +283,8 @@ std::shared_ptr<const PlanRows> plan_rows(const std::vector<PlanFileRow>& rows) 
 }
 
 bool line_matches_row(std::string_view line, std::string_view text) noexcept {
+  // The usual case, a row as --plan wrote it of an unchanged book: its bytes begin the line.
+  if (line.starts_with(text)) return true;
   const auto* lp = reinterpret_cast<const unsigned char*>(line.data());
   const auto* le = lp + line.size();
   const auto* tp = reinterpret_cast<const unsigned char*>(text.data());
