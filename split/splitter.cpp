@@ -123,6 +123,41 @@ class HeldLines {
 
 }  // namespace
 
+struct MarkedLevels::Patterns {
+  Patterns(const Marks& m)
+      : mark1(m.mark1, m.match_case), mark2(m.mark2, m.match_case), mark3(m.mark3, m.match_case) {
+    mark1.add_first_bytes(heading_starts);
+    if (!m.mark2.empty()) mark2.add_first_bytes(heading_starts);
+    if (!m.mark3.empty()) mark3.add_first_bytes(heading_starts);
+  }
+  const Pattern mark1;
+  const Pattern mark2;
+  const RuleList mark3;
+  FirstBytes heading_starts;  // first bytes a heading of any mark may have
+};
+
+MarkedLevels::MarkedLevels(const Marks& marks)
+    : marks_(marks), p_(std::make_unique<Patterns>(marks)) {}
+MarkedLevels::~MarkedLevels() = default;
+
+// Mark 1, then mark 2 once a volume heading was met, then mark 3 once one was met (or on a
+// line reading 目录). Most lines are turned away by their first byte before any mark is tried.
+int MarkedLevels::level(std::string_view raw, int head) {
+  const FirstBytes& starts = p_->heading_starts;
+  if (head >= 0 && !starts[static_cast<unsigned char>(head)]) return 0;
+  const std::string_view t = trim(questions_as_blanks(raw, scratch_));
+  if (t.empty() || !starts[static_cast<unsigned char>(t[0])]) return 0;
+  int found = 0;
+  if (p_->mark1.matches(t))
+    found = 1;
+  else if (!marks_.mark2.empty() && level_ >= 1 && p_->mark2.matches(t))
+    found = 2;
+  else if (!marks_.mark3.empty() && (level_ >= 1 || reads_contents(t)) && p_->mark3.matches(t))
+    found = 3;
+  if (found) level_ = found;
+  return found;
+}
+
 class StreamSplitter::Machine {
  public:
   Machine(const Marks& marks, RunHost& host, PieceStream& out, std::size_t line_count,
@@ -132,12 +167,7 @@ class StreamSplitter::Machine {
         out_(out),
         line_count_(line_count),
         preamble_end_(preamble_end),
-        mark1_(marks.mark1, marks.match_case),
-        mark2_(marks.mark2, marks.match_case),
-        mark3_(marks.mark3, marks.match_case) {
-    mark1_.add_first_bytes(heading_starts_);
-    if (!marks.mark2.empty()) mark2_.add_first_bytes(heading_starts_);
-    if (!marks.mark3.empty()) mark3_.add_first_bytes(heading_starts_);
+        marked_(marks) {
     in_preamble_ = preamble_end_ != kNone;
     // Without a preamble the first piece is named after the book's first non-empty line.
     title_from_first_line_ = !in_preamble_;
@@ -253,7 +283,7 @@ class StreamSplitter::Machine {
 
     // The seam: which heading the line is, by the marks or by the plan.
     bool heading = false;
-    switch (const int found = marks_.plan ? planned_level(i) : marked_level(raw, head)) {
+    switch (const int found = marks_.plan ? planned_level(i) : marked_.level(raw, head)) {
       case 1:
         if (!close_piece(i)) return false;
         level_ = 1;
@@ -307,19 +337,6 @@ class StreamSplitter::Machine {
   }
 
   static constexpr int kContentsHeading = 4;
-
-  // The level of the heading the marks find in the line, 0 for none: mark 1, then mark 2
-  // once a volume heading was met, then mark 3 once one was met (or on a line reading
-  // 目录). Most lines are turned away by their first byte before any mark is tried.
-  int marked_level(std::string_view raw, int head) {
-    if (head >= 0 && !heading_starts_[static_cast<unsigned char>(head)]) return 0;
-    const std::string_view t = trim(questions_as_blanks(raw, scratch_));
-    if (t.empty() || !heading_starts_[static_cast<unsigned char>(t[0])]) return 0;
-    if (mark1_.matches(t)) return 1;
-    if (!marks_.mark2.empty() && level_ >= 1 && mark2_.matches(t)) return 2;
-    if (!marks_.mark3.empty() && (level_ >= 1 || reads_contents(t)) && mark3_.matches(t)) return 3;
-    return 0;
-  }
 
   // The level the plan gives line i, 0 for none. The rows are in book order, and so are the
   // lines: one cursor walks them.
@@ -421,17 +438,13 @@ class StreamSplitter::Machine {
   PieceStream& out_;
   std::size_t line_count_;  // for the progress: exact, or as estimated
   const std::size_t preamble_end_;
-  const Pattern mark1_;
-  const Pattern mark2_;
-  const RuleList mark3_;
-  FirstBytes heading_starts_;  // first bytes a heading of any mark may have
+  MarkedLevels marked_;  // the headings of a run by marks
 
   Title piece_title_;
   Title volume_;
   Title chapter_;
-  HeldLines held_;       // lines of the piece whose name is not final yet
-  std::string scratch_;  // a line with "?" as the marks read it
-  std::string target_;   // the path of the last piece written
+  HeldLines held_;      // lines of the piece whose name is not final yet
+  std::string target_;  // the path of the last piece written
   int level_ = 0;
   bool contents_ = false;        // the current piece is a plan's table of contents
   std::size_t volume_line_ = 0;  // the lines of the headings that named volume_ and chapter_

@@ -23,6 +23,27 @@ struct Marks {
   std::shared_ptr<const PlanRows> plan{};
 };
 
+// The level the marks give each body line, the lines taken one after another in book order:
+// 1 for mark 1; 2 for mark 2 once a line of mark 1 was met; 3 for mark 3 once a line of mark
+// 1 or 2 was met, or on a line reading 目录; 0 for none. This is how a run by marks finds its
+// headings; a preview that lists them asks the same.
+class MarkedLevels {
+ public:
+  // The marks must outlive this.
+  explicit MarkedLevels(const Marks& marks);
+  MarkedLevels(Marks&&) = delete;
+  ~MarkedLevels();
+  // head: the line's first byte trimmed (0 for blanks) or -1 when not known.
+  int level(std::string_view raw, int head);
+
+ private:
+  struct Patterns;
+  const Marks& marks_;
+  std::unique_ptr<Patterns> p_;
+  int level_ = 0;
+  std::string scratch_;
+};
+
 struct SplitOutcome {
   bool completed = true;  // false when a piece could not be written or the host cancelled
   bool cancelled = false;

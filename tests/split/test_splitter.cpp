@@ -366,3 +366,42 @@ TEST(SplitCancel, TheHostIsAskedOncePerBodyLineAndStopsTheSplit) {
 
 }  // namespace
 }  // namespace filefg
+
+namespace filefg {
+namespace {
+
+// The levels the marks give lines taken in order: mark 2 and 3 only under a line of mark 1
+// (mark 3 also under one of mark 2), except that a line reading 目录 takes mark 3 anywhere.
+struct LevelCase {
+  const char* what;
+  std::vector<std::string> lines;  // UTF-8
+  std::vector<int> levels;
+};
+
+class MarkedLevelsTest : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(MarkedLevelsTest, GivesEachLineItsLevel) {
+  const LevelCase& c = GetParam();
+  const Marks marks{test::G("第%卷"), test::G("第%章"), test::G("第%节//目录//")};
+  MarkedLevels levels(marks);
+  std::vector<int> got;
+  for (const std::string& l : c.lines) got.push_back(levels.level(test::G(l), -1));
+  EXPECT_EQ(got, c.levels) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splitter, MarkedLevelsTest,
+    ::testing::Values(
+        LevelCase{"volume, chapter, section, text",
+                  {"第一卷 天下", "第一章 开端", "第一节 起因", "话说"},
+                  {1, 2, 3, 0}},
+        LevelCase{
+            "no chapter before a volume", {"第一章 开端", "第一卷 天下", "第二章"}, {0, 1, 2}},
+        LevelCase{"a contents line before any volume", {"目录", "第一节 起因"}, {3, 3}},
+        LevelCase{
+            "blanks and question marks read as blanks", {"  第一卷?天下", "??第一章"}, {1, 2}},
+        LevelCase{"a line of blanks", {"   ", ""}, {0, 0}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace filefg
