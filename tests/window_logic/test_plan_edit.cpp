@@ -129,7 +129,7 @@ TEST_P(Edits, TheFilesShownAreTheFilesTheRunWrites) {
   std::size_t first = window::kNoLine;
   for (std::size_t i = 0; i < e.size() && first == window::kNoLine; ++i)
     if (e.row(i).kept && !e.shape(i).in_preamble) first = e.row(i).line;
-  EXPECT_EQ(lines, kBook.size() - first) << c.what;
+  EXPECT_EQ(lines, first == window::kNoLine ? 0 : kBook.size() - first) << c.what;
 }
 
 std::size_t at_line(const PlanEditor& e, std::size_t line) {
