@@ -2,8 +2,14 @@
 // device-independent pixels; Qt scales them with the screen.
 #include "app/TFfilefg.hpp"
 
+#include "app/logic/advice.hpp"
+#include "app/logic/book_index.hpp"
+#include "app/logic/plan_edit.hpp"
+#include "app/logic/run_view.hpp"
+#include "app/logic/scale.hpp"
+#include "app/logic/texts.hpp"
 #include "app/preview_dialog.hpp"
-#include "plan/suggest_book.hpp"
+#include "plan/mark_hits.hpp"
 #include "split/preview.hpp"
 
 #include <algorithm>
@@ -33,9 +39,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <thread>
 
 #include "app/app_icon.hpp"
 #include "app/placement.hpp"
+#include "plan/book_plan.hpp"
 
 #ifndef FILEFG_HOME_PAGE
 #error "FILEFG_HOME_PAGE must be defined by the build"
@@ -47,6 +55,17 @@
 namespace {
 
 using filefg::app::FileDialogRequest;
+using filefg::window::Job;
+namespace text = filefg::window::text;
+
+QString q(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// A label stands beside its field, its text centred on the field's height.
+void centre_on(QLabel* label, const QWidget* field) {
+  label->move(label->x(), field->y() + (field->height() - label->height()) / 2);
+}
 
 // The designed place of the window's frame and the size of its client area.
 constexpr QPoint kDesignPos(407, 220);
@@ -198,15 +217,16 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
   ComboBox3 = place(new QComboBox(Panel10), "ComboBox3", 312, 222, 81, 21);
   ComboBox3->addItems({QStringLiteral("GBK"), QStringLiteral("UTF-8")});
   ComboBox3->setCurrentIndex(0);
-  ComboBox3->setFocusPolicy(Qt::ClickFocus);
   Button16 =
       place(new QPushButton(QStringLiteral("开始处理"), Panel10), "Button16", 232, 256, 75, 33);
   // Beside the Start button, in the free part of its row, out of the design's tab cycle.
   Button19 =
       place(new QPushButton(QStringLiteral("自动识别"), Panel10), "Button19", 320, 256, 75, 33);
   Button20 = place(new QPushButton(QStringLiteral("预览"), Panel10), "Button20", 408, 256, 75, 33);
-  Button19->setFocusPolicy(Qt::ClickFocus);
-  Button20->setFocusPolicy(Qt::ClickFocus);
+  // The line under the marks: the hint once a book is chosen, 自动识别's result; one line,
+  // cut with an ellipsis (the whole text as its tip).
+  Label21 = place(new QLabel(Panel10), "Label21", 96, 199, 401, 20);
+  set_text_colour(Label21, QColor(0, 0, 160));
   Label9 = make_label(Panel10, "Label9", 24, 320,
                       QStringLiteral("本软件可按卷、章、节三级结构对一个复杂的文本文件进行分割"));
   Label19 = make_label(Panel10, "Label19", 24, 348,
@@ -244,6 +264,7 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
   // The surface is as large as its controls reach, as the toolkit's auto-scroll range is.
   const QRect reach = client_->childrenRect();
   client_->setFixedSize(reach.right() + 1, reach.bottom() + 1);
+  surface_ = client_->size();
   scroll_->setWidget(client_);
 
   QWidget::setTabOrder(Button16, Edit10);
@@ -252,7 +273,29 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
   QWidget::setTabOrder(Edit15, ComboBox1);
   QWidget::setTabOrder(ComboBox1, ComboBox2);
   QWidget::setTabOrder(ComboBox2, CheckBox1);
+  // After the design's controls: the output encoding, 自动识别 and 预览, then round again.
+  QWidget::setTabOrder(CheckBox1, ComboBox3);
+  QWidget::setTabOrder(ComboBox3, Button19);
+  QWidget::setTabOrder(Button19, Button20);
   Button16->setFocus();  // the first tab stop
+
+  // Labels centred on their fields.
+  centre_on(Label17, Edit10);
+  centre_on(Label18, Edit15);
+  centre_on(Label2, ComboBox1);
+  centre_on(Label3, ComboBox2);
+  centre_on(Label20, ComboBox3);
+
+  // Alt keys that change no caption: each presses its button when the button takes input.
+  const std::pair<Qt::Key, QPushButton*> alt_keys[] = {
+      {Qt::Key_A, Button19}, {Qt::Key_P, Button20}, {Qt::Key_S, Button16}, {Qt::Key_B, Button17}};
+  for (const auto& [key, button] : alt_keys) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | key), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, b = button] {
+      if (!state_.locked() && b->isEnabled()) b->click();
+    });
+  }
 
   connect(Button17, &QPushButton::clicked, this, &TFfilefg::Button17Click);
   connect(Button16, &QPushButton::clicked, this, &TFfilefg::Button16Click);
@@ -268,12 +311,34 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   setAcceptDrops(true);  // a book dropped anywhere on the window becomes the source
 
+  post_ = std::make_unique<filefg::app::QtGuiPost>(this);
+  runner_ = std::make_unique<filefg::window::JobRunner>(*post_);
+  look_runner_ = std::make_unique<filefg::window::JobRunner>(*post_);
+  connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { numbering_ = on; });
+  numbering_ = CheckBox1->isChecked();
+  // A new book (Browse, a drop, the command line): a look at its headings for the hint.
+  connect(Edit10, &QLineEdit::textChanged, this, [this] {
+    set_note(QString());
+    study_.reset();
+    look_at_book();
+  });
+
+  // Every control as designed, for the design's scale.
+  for (QWidget* parent : {client_, static_cast<QWidget*>(Panel10), static_cast<QWidget*>(Panel1)})
+    for (QWidget* c : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      designed_.push_back(
+          {c, c->geometry(), c->font().pixelSize(), qobject_cast<QLabel*>(c) != nullptr});
+
   move(kDesignPos);
   resize(kDesignSize);
   place_on_screen();
 }
 
-TFfilefg::~TFfilefg() = default;
+TFfilefg::~TFfilefg() {
+  // The runners wait for their jobs, which may still post to the window: they go first.
+  runner_.reset();
+  look_runner_.reset();
+}
 
 void TFfilefg::FormCreate() {
   setWindowTitle(windowTitle() + QLatin1Char(' ') + QStringLiteral(FILEFG_VERSION));
@@ -308,14 +373,48 @@ void TFfilefg::place_on_screen() {
     available = available.marginsRemoved(QMargins(1, 1, 1, 1));
     frame += QMargins(1, 1, 1, 1);
   }
-  const QRect client(kDesignPos + QPoint(frame.left(), frame.top()), kDesignSize);
+  // Where the design does not fit, it is drawn smaller as a whole before anything scrolls.
+  const double scale = filefg::window::fit_scale(
+      {kDesignSize.width(), kDesignSize.height()}, frame.left() + frame.right(),
+      frame.top() + frame.bottom(), {available.width(), available.height()});
+  if (scale != scale_) apply_scale(scale);
+  const QSize size(filefg::window::scaled(kDesignSize.width(), scale),
+                   filefg::window::scaled(kDesignSize.height(), scale));
+  const QRect client(kDesignPos + QPoint(frame.left(), frame.top()), size);
   const QRect fitted = filefg::app::fit_client(client, frame, available);
   move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
   resize(fitted.size());
 }
 
+void TFfilefg::apply_scale(double scale) {
+  scale_ = scale;
+  using filefg::window::scaled;
+  for (const Designed& d : designed_) {
+    if (!d.widget) continue;
+    QFont f = d.widget->font();
+    if (d.font_pixels > 0) f.setPixelSize(scaled(d.font_pixels, scale));
+    d.widget->setFont(f);
+    const QRect g = d.geometry;
+    if (d.label && d.widget != Label6 && d.widget != Label21) {
+      d.widget->move(scaled(g.x(), scale), scaled(g.y(), scale));
+      d.widget->adjustSize();  // a label is as large as its text
+    } else {
+      d.widget->setGeometry(scaled(g.x(), scale), scaled(g.y(), scale), scaled(g.width(), scale),
+                            scaled(g.height(), scale));
+    }
+  }
+  centre_ink(Label6);
+  centre_on(Label17, Edit10);
+  centre_on(Label18, Edit15);
+  centre_on(Label2, ComboBox1);
+  centre_on(Label3, ComboBox2);
+  centre_on(Label20, ComboBox3);
+  Panel1->setGeometry(Panel10->contentsRect());
+  client_->setFixedSize(scaled(surface_.width(), scale), scaled(surface_.height(), scale));
+}
+
 void TFfilefg::Button17Click() {
-  if (!services.choose_file) return;
+  if (state_.locked() || !services.choose_file) return;
   FileDialogRequest request;
   request.title = QStringLiteral("导入要处理的文件");
   request.file_name = QString();
@@ -332,58 +431,102 @@ void TFfilefg::Label4Click() {
   if (services.open_url) services.open_url(QUrl(QString::fromUtf8(FILEFG_HOME_PAGE)));
 }
 
-filefg::RunInputs TFfilefg::run_inputs() const {
-  filefg::RunInputs in;
-  in.source = filefg::app::qstring_to_path(Edit10->text());
-  in.mark1 = filefg::app::to_cp936(Edit15->currentText());
-  in.mark2 = filefg::app::to_cp936(ComboBox1->currentText());
-  in.mark3 = filefg::app::to_cp936(ComboBox2->currentText());
-  in.output_encoding =
-      ComboBox3->currentIndex() == 1 ? filefg::OutputEncoding::utf8 : filefg::OutputEncoding::gbk;
-  in.reset_mode = filefg::ResetMode::create_after_pause;
-  in.fs = fs;
-  return in;
+filefg::window::ControlValues TFfilefg::control_values() const {
+  filefg::window::ControlValues v;
+  v.source = filefg::app::qstring_to_path(Edit10->text());
+  v.mark1 = Edit15->currentText().toStdString();
+  v.mark2 = ComboBox1->currentText().toStdString();
+  v.mark3 = ComboBox2->currentText().toStdString();
+  v.numbering = CheckBox1->isChecked();
+  v.utf8_output = ComboBox3->currentIndex() == 1;
+  return v;
 }
 
-void TFfilefg::Button16Click() {
-  // One run at a time: the inputs are locked for the run, but a direct call can still
-  // come; a nested run would empty the output folder under the run that is writing into it.
-  if (running_) return;
-  running_ = true;
-  cancel_requested_ = false;
+filefg::RunInputs TFfilefg::run_inputs() const {
+  return filefg::window::run_inputs(control_values(), fs);
+}
+
+bool TFfilefg::begin_job(Job job, std::function<void(filefg::window::JobContext&)> work,
+                         std::function<void()> ended) {
+  if (!state_.begin(job)) return false;
   lock_inputs();
   escape_->setEnabled(true);
-  const filefg::RunInputs inputs = run_inputs();
-  {
-    filefg::app::WindowHost host(*this, progress_pace);
-    // The run shows its own messages through the host and throws nothing; whatever a
-    // handler run from inside it might throw is still never let through the event loop.
-    try {
-      const filefg::RunResult result = filefg::run_split(inputs, host);
-      if (result.status == filefg::RunStatus::done && host.folder_unopened()) {
-        // Without a file manager nothing else would say where the files went.
-        show_message(QStringLiteral("已写入 %1 个文件：").arg(result.pieces_written) +
-                     filefg::app::path_to_qstring(result.output_folder));
-      }
-    } catch (const std::exception& e) {
-      show_message(QString::fromLocal8Bit(e.what()));
-    }
+  if (!runner_->start(std::move(work), [this, ended = std::move(ended)] {
+        if (ended) ended();
+        end_job();
+      })) {
+    end_job();
+    return false;
   }
-  // A normal end has hidden the panel already. After a failure its message has been closed
-  // by now; the panel goes as well, so the inputs are reachable and another run can start.
+  return true;
+}
+
+void TFfilefg::end_job() {
+  // A normal end has hidden the panel already; after a failure its message has been closed
+  // by now, and the panel goes as well.
   Panel1->hide();
   escape_->setEnabled(false);
   unlock_inputs();
-  running_ = false;
-  cancel_requested_ = false;
-  if (close_pending_) {
-    close_pending_ = false;
-    close();
-  }
+  if (state_.ended()) close();
+}
+
+void TFfilefg::Button16Click() {
+  start_split(nullptr);
+}
+
+void TFfilefg::start_split(std::shared_ptr<const filefg::PlanRows> plan) {
+  // One job at a time: the inputs are locked for it, but a direct call can still come; a
+  // second run would empty the output folder under the run that is writing into it.
+  if (state_.locked()) return;
+  const filefg::RunInputs inputs = filefg::window::run_inputs(control_values(), fs, plan);
+  struct Outcome {
+    filefg::RunResult result;
+    bool unopened = false;
+    bool ran = false;
+    bool autodetect = false;  // the question's answer 自动识别
+  };
+  auto outcome = std::make_shared<Outcome>();
+  auto view = std::make_shared<filefg::app::WindowView>(*this);
+  const filefg::app::ProgressPace pace = progress_pace;
+  auto work = [this, inputs, outcome, view, pace](filefg::window::JobContext& job) {
+    // No silent one-file run: when mark 1 takes no line of the book, ask first.
+    if (!inputs.plan && !inputs.mark1.empty()) {
+      filefg::FileSystem& files = inputs.fs ? *inputs.fs : filefg::native_fs();
+      const filefg::MarkHits hits = filefg::find_mark_hits(
+          inputs.source, files, filefg::Marks{inputs.mark1, inputs.mark2, inputs.mark3});
+      if (const auto question = filefg::window::question_before_run(inputs, hits)) {
+        const int answer = job.ask<int>(
+            [this, sentence = *question] {
+              if (!services.ask) return int(filefg::window::Answer::split_anyway);
+              return services.ask(this, q(text::kCaption), q(sentence),
+                                  {q(text::kAnswerAutodetect), q(text::kAnswerSplitAnyway),
+                                   q(text::kAnswerCancel)});
+            },
+            int(filefg::window::Answer::cancel));
+        if (answer == int(filefg::window::Answer::autodetect)) outcome->autodetect = true;
+        if (answer != int(filefg::window::Answer::split_anyway)) return;
+      }
+    }
+    filefg::window::WorkerHost host(job, *view, numbering_, pace);
+    outcome->result = filefg::run_split(inputs, host);
+    outcome->unopened = host.folder_unopened();
+    outcome->ran = true;
+  };
+  auto ended = [this, outcome, view] {
+    if (outcome->ran && outcome->result.status == filefg::RunStatus::done && outcome->unopened) {
+      // Without a file manager nothing else would say where the files went.
+      show_message(q(text::written(
+          outcome->result.pieces_written,
+          filefg::app::path_to_qstring(outcome->result.output_folder).toStdString())));
+    }
+    if (outcome->autodetect)
+      QMetaObject::invokeMethod(this, &TFfilefg::Button19Click, Qt::QueuedConnection);
+  };
+  begin_job(Job::split, std::move(work), std::move(ended));
 }
 
 void TFfilefg::Button18Click() {
-  if (running_) cancel_requested_ = true;
+  if (state_.cancel()) runner_->cancel();
 }
 
 void TFfilefg::lock_inputs() {
@@ -412,11 +555,8 @@ void TFfilefg::lock_inputs() {
 }
 
 void TFfilefg::unlock_inputs() {
-  // What reached the window during the run and is still queued (a click queued in the
-  // pause, keys typed while a large old tree was deleted) is handled now, while the inputs
-  // are still disabled, so that none of it acts once they are enabled again.
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
+  // What reached the window during the job was queued before the job's end, which comes as
+  // a queued call too: it has been handled, by disabled inputs, before this runs.
   for (const QPointer<QWidget>& c : locked_)
     if (c) c->setEnabled(true);
   locked_.clear();
@@ -426,18 +566,18 @@ void TFfilefg::unlock_inputs() {
 }
 
 bool TFfilefg::take_source_files(const QStringList& local_files) {
-  if (running_) return false;
+  if (state_.locked()) return false;
   if (local_files.size() != 1) {
-    show_message(QStringLiteral("一次只能拖入一个文件!"));
+    show_message(q(text::kDropOneFile));
     return false;
   }
   const QFileInfo info(local_files.first());
   if (info.isDir()) {
-    show_message(QStringLiteral("不能拖入文件夹，请拖入一个文本文件!"));
+    show_message(q(text::kDropFolder));
     return false;
   }
   if (!info.isFile()) {  // not local, gone, or a device
-    show_message(QStringLiteral("只能拖入本机上的一个文件!"));
+    show_message(q(text::kDropNotLocal));
     return false;
   }
   Edit10->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
@@ -445,7 +585,7 @@ bool TFfilefg::take_source_files(const QStringList& local_files) {
 }
 
 void TFfilefg::dragEnterEvent(QDragEnterEvent* event) {
-  if (!running_ && dragged_files(event->mimeData())) {
+  if (!state_.locked() && dragged_files(event->mimeData())) {
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -453,7 +593,7 @@ void TFfilefg::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TFfilefg::dragMoveEvent(QDragMoveEvent* event) {
-  if (!running_ && dragged_files(event->mimeData())) {
+  if (!state_.locked() && dragged_files(event->mimeData())) {
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -462,7 +602,7 @@ void TFfilefg::dragMoveEvent(QDragMoveEvent* event) {
 
 void TFfilefg::dropEvent(QDropEvent* event) {
   const std::optional<QStringList> files = dragged_files(event->mimeData());
-  if (running_ || !files) {
+  if (state_.locked() || !files) {
     event->ignore();
     return;
   }
@@ -471,27 +611,141 @@ void TFfilefg::dropEvent(QDropEvent* event) {
 }
 
 void TFfilefg::Button19Click() {
-  if (running_) return;
-  // The window has no case option: only marks that work case-blind are proposed.
-  const filefg::BookSuggestion b = filefg::suggest_for_book(
-      filefg::app::qstring_to_path(Edit10->text()), *fs, filefg::SuggestOptions{false});
-  if (b.status != filefg::RunStatus::done) return show_message(filefg::app::from_cp936(b.message));
-  if (b.proposals.empty()) return show_message(QStringLiteral("没有找到章节标题"));
-  const filefg::Suggestion& s = b.proposals[0];
-  Edit15->setCurrentText(filefg::app::from_cp936(s.mark1));
-  ComboBox1->setCurrentText(filefg::app::from_cp936(s.mark2));
-  ComboBox2->setCurrentText(filefg::app::from_cp936(s.mark3));
+  if (state_.locked()) return;
+  const std::filesystem::path source = filefg::app::qstring_to_path(Edit10->text());
+  filefg::FileSystem* files = fs;
+  auto study = std::make_shared<std::shared_ptr<const filefg::BookStudy>>();
+  begin_job(
+      Job::autodetect,
+      [source, files, study](filefg::window::JobContext&) {
+        // The window has no case option: only marks that work case-blind are proposed.
+        *study = std::make_shared<const filefg::BookStudy>(
+            filefg::study_book(source, files ? *files : filefg::native_fs(),
+                               filefg::SourceEncoding::automatic, filefg::SuggestOptions{false}));
+      },
+      [this, study] { autodetect_done(*study); });
+}
+
+void TFfilefg::autodetect_done(const std::shared_ptr<const filefg::BookStudy>& study) {
+  if (!study) return;
+  if (study->status != filefg::RunStatus::done)
+    return show_message(filefg::app::from_cp936(study->message));
+  if (study->proposals.empty() && !study->plan.has_headings())
+    return show_message(q(text::kNoHeadings));
+  if (!study->proposals.empty()) {
+    const filefg::Suggestion& s = study->proposals[0];
+    Edit15->setCurrentText(filefg::app::from_cp936(s.mark1));
+    ComboBox1->setCurrentText(filefg::app::from_cp936(s.mark2));
+    ComboBox2->setCurrentText(filefg::app::from_cp936(s.mark3));
+  }
+  study_ = study;
+  study_values_ = control_values();
+  set_note(q(filefg::window::autodetect_line(*study)));
 }
 
 void TFfilefg::Button20Click() {
-  if (running_) return;
-  const filefg::PreviewResult r = filefg::preview_split(run_inputs(), CheckBox1->isChecked());
-  if (r.status != filefg::RunStatus::done) return show_message(filefg::app::from_cp936(r.message));
-  filefg::app::PreviewDialog dialog(r, this);
+  if (state_.locked()) return;
+  const filefg::window::ControlValues values = control_values();
+  const filefg::RunInputs inputs = filefg::window::run_inputs(values, fs);
+  // After 自动识别, while the fields hold what it filled in: the book's heading plan.
+  const auto& v = study_values_;
+  std::shared_ptr<const filefg::BookStudy> study =
+      study_ && v.source == values.source && v.mark1 == values.mark1 && v.mark2 == values.mark2 &&
+              v.mark3 == values.mark3
+          ? study_
+          : nullptr;
+  struct Made {
+    std::unique_ptr<filefg::window::PlanEditor> editor;
+    std::string message;  // engine text: why there is none
+  };
+  auto made = std::make_shared<Made>();
+  auto work = [inputs, study, made, numbering = values.numbering](filefg::window::JobContext& job) {
+    filefg::FileSystem& files = inputs.fs ? *inputs.fs : filefg::native_fs();
+    std::vector<filefg::window::EditRow> rows;
+    std::size_t preamble_end = filefg::window::kNoLine;
+    std::shared_ptr<const filefg::window::BookIndex> index;
+    std::atomic<bool> cancelled{false};
+    if (study) {
+      rows = filefg::window::rows_of_plan(study->plan);
+      if (study->preamble_end != static_cast<std::size_t>(-1)) preamble_end = study->preamble_end;
+      index = filefg::window::BookIndex::build(inputs.source, files, study->encoding, &cancelled);
+    } else {
+      // The marks' headings and the book's index, read side by side.
+      std::thread indexing([&] {
+        index = filefg::window::BookIndex::build(inputs.source, files, inputs.source_encoding,
+                                                 &cancelled);
+      });
+      filefg::window::MarkedRows m = filefg::window::rows_of_marks(inputs);
+      if (m.status != filefg::RunStatus::done) cancelled = true;
+      indexing.join();
+      if (m.status != filefg::RunStatus::done) {
+        made->message = m.message;
+        return;
+      }
+      rows = std::move(m.rows);
+      preamble_end = m.preamble_end;
+    }
+    if (job.cancel_requested() || !index || !index->ok()) return;
+    const std::size_t first = rows.empty() ? filefg::window::kNoLine : rows.front().line;
+    made->editor = std::make_unique<filefg::window::PlanEditor>(
+        filefg::window::preview_book(inputs.source, inputs.fs, index, preamble_end, first),
+        std::move(rows), numbering);
+  };
+  auto ended = [this, made] {
+    if (!made->message.empty()) return show_message(filefg::app::from_cp936(made->message));
+    if (!made->editor) return;
+    // Shown once the job has ended and the inputs are free again (the dialog is modal).
+    QMetaObject::invokeMethod(
+        this,
+        [this, editor = std::shared_ptr<filefg::window::PlanEditor>(
+                   std::move(made->editor))]() mutable { show_preview_dialog(std::move(editor)); },
+        Qt::QueuedConnection);
+  };
+  begin_job(Job::preview, std::move(work), std::move(ended));
+}
+
+void TFfilefg::show_preview_dialog(std::shared_ptr<filefg::window::PlanEditor> editor) {
+  if (state_.locked()) return;
+  auto own = std::make_unique<filefg::window::PlanEditor>(std::move(*editor));
+  filefg::app::PreviewDialog dialog(std::move(own), services, this);
   if (show_preview)
     show_preview(dialog);
   else
     dialog.exec();
+  if (dialog.split_requested()) start_split(dialog.editor().run_rows());
+}
+
+void TFfilefg::set_note(const QString& note) {
+  Label21->setToolTip(note);
+  Label21->setText(Label21->fontMetrics().elidedText(note, Qt::ElideRight, Label21->width()));
+}
+
+void TFfilefg::look_at_book() {
+  if (look_runner_->busy()) {
+    look_again_ = true;
+    return;
+  }
+  look_again_ = false;
+  const filefg::RunInputs inputs = run_inputs();
+  if (inputs.source.empty() || inputs.mark1.empty()) return;
+  auto hint = std::make_shared<std::string>();
+  const QString source = Edit10->text();
+  // The look reads the book only, through the real file system: it is no part of a run.
+  look_runner_->start(
+      [inputs, hint](filefg::window::JobContext&) {
+        filefg::FileSystem& files = filefg::native_fs();
+        const filefg::MarkHits hits = filefg::find_mark_hits(
+            inputs.source, files, filefg::Marks{inputs.mark1, inputs.mark2, inputs.mark3});
+        if (!hits.read || hits.mark1) return;
+        const filefg::BookPlan plan = filefg::plan_for_book(inputs.source, files);
+        if (plan.status == filefg::RunStatus::done)
+          *hint = filefg::window::marks_hint(hits, plan.plan);
+      },
+      [this, hint, source] {
+        if (look_again_) return look_at_book();
+        // Said only while the book is the one looked at and nothing else was said since.
+        if (Edit10->text() == source && Label21->text().isEmpty()) set_note(q(*hint));
+      });
 }
 
 void TFfilefg::show_message(const QString& text) {
@@ -499,9 +753,8 @@ void TFfilefg::show_message(const QString& text) {
 }
 
 void TFfilefg::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    // The run goes on to its end; the window closes once it has returned.
-    close_pending_ = true;
+  if (!state_.close_requested()) {
+    // The job goes on to its end; the window closes once it has returned.
     event->ignore();
     return;
   }

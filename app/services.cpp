@@ -1,13 +1,15 @@
 // The desktop side of the window: Qt's dialogs and the desktop's URL handler.
 #include "app/services.hpp"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <vector>
 
 #include "encoding/cp936.hpp"
 #include "encoding/engine_text.hpp"
@@ -44,6 +46,34 @@ void show_message_box(QWidget* owner, const QString& caption, const QString& tex
   box.exec();
 }
 
+int ask_with_box(QWidget* owner, const QString& caption, const QString& text,
+                 const QStringList& answers) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner);
+  box.setObjectName(QStringLiteral("QuestionBox"));
+  std::vector<QPushButton*> buttons;
+  for (const QString& a : answers) buttons.push_back(box.addButton(a, QMessageBox::ActionRole));
+  if (!buttons.empty()) box.setDefaultButton(buttons.front());
+  box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+  box.exec();
+  for (std::size_t k = 0; k < buttons.size(); ++k)
+    if (box.clickedButton() == buttons[k]) return static_cast<int>(k);
+  return -1;
+}
+
+std::optional<QString> choose_plan_with_dialog(QWidget* owner, bool save,
+                                               const QString& suggested) {
+  QFileDialog dialog(owner);
+  dialog.setObjectName(QStringLiteral("PlanDialog"));
+  dialog.setWindowTitle(save ? QStringLiteral("保存方案") : QStringLiteral("打开方案"));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilter(QStringLiteral("标题方案 (*.plan *.txt)"));
+  dialog.setDefaultSuffix(QStringLiteral("plan"));
+  dialog.selectFile(suggested);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(dialog.selectedFiles().first());
+}
+
 }  // namespace
 
 Services desktop_services() {
@@ -54,14 +84,12 @@ Services desktop_services() {
   s.open_folder = [](const std::filesystem::path& folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path_to_qstring(folder)));
   };
-  s.pause = wait_letting_events_run;
+  s.ask = ask_with_box;
+  s.choose_plan_file = choose_plan_with_dialog;
+  s.pause = [](std::chrono::milliseconds ms, std::function<void()> done) {
+    QTimer::singleShot(ms, qApp, std::move(done));
+  };
   return s;
-}
-
-void wait_letting_events_run(std::chrono::milliseconds ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
 }
 
 QString from_cp936(std::string_view cp936) {

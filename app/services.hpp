@@ -1,6 +1,7 @@
-// What the window asks of the desktop: the file chooser, the message box, the browser and
-// the file manager, and a wait that lets events run. They sit behind std::function members
-// so that tests and the headless timing program can put non-blocking ones in their place.
+// What the window asks of the desktop: the file chooser, the message box, the question box,
+// the browser and the file manager, and the run's timed wait. They sit behind std::function
+// members so that tests and the headless timing program can put non-blocking ones in their
+// place.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QWidget;
@@ -35,15 +37,21 @@ struct Services {
   std::function<void(const QUrl&)> open_url;
   // Opens a folder in the desktop's file manager; false when the desktop could not.
   std::function<bool(const std::filesystem::path&)> open_folder;
-  // Waits while window events go on being handled.
-  std::function<void(std::chrono::milliseconds)> pause;
+  // A modal question with one button per answer, the first the default; returns the index
+  // of the button pressed, -1 when the box was closed without one (Esc).
+  std::function<int(QWidget* owner, const QString& caption, const QString& text,
+                    const QStringList& buttons)>
+      ask;
+  // The plan file to save to (save) or to open; nothing when the user cancels.
+  std::function<std::optional<QString>(QWidget* owner, bool save, const QString& suggested)>
+      choose_plan_file;
+  // Starts the run's wait of `ms` and calls done when it is over; returns at once, the
+  // window going on meanwhile.
+  std::function<void(std::chrono::milliseconds, std::function<void()> done)> pause;
 };
 
 // The real ones: Qt's file dialog and message box, the desktop's URL handler.
 Services desktop_services();
-
-// Runs a local event loop for `ms`, so the window repaints and answers meanwhile.
-void wait_letting_events_run(std::chrono::milliseconds ms);
 
 // Conversions at the edge between Qt's UTF-16 and the engine's text (code page 936, and the
 // GB18030 form of every character it lacks, so that nothing typed is lost).

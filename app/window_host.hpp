@@ -1,7 +1,8 @@
-// The main window as the host of a split run: the progress panel with its text and bar,
-// the message box, the pause, the event pump and the file manager. The engine reports every
-// body line; painting and pumping events are done only every few dozen milliseconds, so a
-// book of a million lines runs nearly as fast as on the command line.
+// The Qt side of the window's jobs: calls from the worker thread run on the GUI thread as
+// queued calls (QtGuiPost), and the main window as the view of a split run (WindowView):
+// the progress panel with its text and bar, the message box, the pause and the file
+// manager. The run itself, its pace and its host live in the toolkit-free logic
+// (app/logic/run_view.hpp).
 #pragma once
 
 #include <chrono>
@@ -9,62 +10,53 @@
 #include <string_view>
 
 #include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
-#include "split/host.hpp"
+#include "app/logic/job_runner.hpp"
+#include "app/logic/run_view.hpp"
 
 class TFfilefg;
 
 namespace filefg::app {
 
-// How often the window catches up during a run: a clock is read only every `stride`
-// reports, and the label is touched and events run only when `interval` has passed. The
-// report of the last line is always shown. At the normal end the panel stays up, full,
-// until it has been visible for `linger`, so that a small book shows its end too.
-struct ProgressPace {
-  std::chrono::milliseconds interval{40};
-  unsigned stride = 256;
-  std::chrono::milliseconds linger{300};
+using window::ProgressPace;
+
+// Posts each call to the GUI thread of `context` as a queued call; a call posted after the
+// context has gone is dropped.
+class QtGuiPost final : public window::GuiPost {
+ public:
+  explicit QtGuiPost(QObject* context) : context_(context) {}
+  void post(std::function<void()> call) override;
+
+ private:
+  QPointer<QObject> context_;
 };
 
-// A body line's progress text, index ":" line; a very long line is cut (on a character
-// boundary) and ends with "...".
-inline constexpr std::size_t kProgressLineBytes = 200;
+// A body line's progress text as the panel shows it: index ":" line.
 QString progress_line_text(std::size_t index, std::string_view raw_line);
+using window::kProgressLineBytes;
+using window::progress_percent;
 
-// The percent of the book taken once line `index` (from 0) of `line_count` is taken.
-int progress_percent(std::size_t index, std::size_t line_count);
-
-class WindowHost final : public RunHost {
+// The main window as a run shows itself.
+class WindowView final : public window::RunView {
  public:
-  explicit WindowHost(TFfilefg& window, ProgressPace pace = {});
+  explicit WindowView(TFfilefg& window) : w_(window) {}
 
-  void message(std::string_view text) override;
-  bool numbering() override;
-  void show_progress() override;
-  void hide_progress() override;
-  void progress_text(std::string_view text) override;
-  void line_progress(std::size_t index, std::size_t line_count, std::string_view raw_line) override;
-  void let_events_run() override;
-  void pause(std::chrono::milliseconds ms) override;
-  void open_folder(const std::filesystem::path& folder) override;
-  // Esc or the panel's cancel button since the run began.
-  bool cancel_requested() override;
-
-  // Whether the run asked for the output folder and the desktop could not open it.
-  bool folder_unopened() const { return folder_unopened_; }
+  void show_panel() override;
+  void hide_panel() override;
+  void phase_text(const std::string& text) override;
+  void line_progress(std::size_t index, std::size_t count, const std::string& label) override;
+  void bar_full() override;
+  void message(const std::string& text) override;
+  void start_pause(std::chrono::milliseconds ms, std::function<void()> done) override;
+  bool open_folder(const std::filesystem::path& folder) override;
+  void pausing(bool on) override;
 
  private:
   void set_label(const QString& text);
-
   TFfilefg& w_;
-  ProgressPace pace_;
-  QElapsedTimer since_events_;  // time since events last ran
-  QElapsedTimer since_shown_;   // time since the panel was shown
-  bool folder_unopened_ = false;
-  unsigned line_reports_ = 0;
-  unsigned event_requests_ = 0;
-  bool events_due_ = true;  // something was shown that should be painted at once
 };
 
 }  // namespace filefg::app

@@ -92,6 +92,7 @@ class PlanEditor {
   // takes the level. Returns the row's index.
   std::size_t add_heading(std::size_t line, std::string text, int level);
   void set_numbering(bool numbering);
+  bool numbering() const { return numbering_; }
 
   // The kept rows a run takes, in book order (rows in the preamble left out).
   std::shared_ptr<const PlanRows> run_rows() const;

@@ -36,10 +36,10 @@ int progress_percent(std::size_t index, std::size_t line_count) {
 
 WorkerHost::WorkerHost(JobContext& job, RunView& view, const std::atomic<bool>& numbering,
                        ProgressPace pace)
-    : job_(job), view_(view), numbering_(numbering), pace_(pace) {}
+    : job_(job), view_(view), numbering_(numbering), pace_(pace), last_report_(Clock::now()) {}
 
 void WorkerHost::message(std::string_view text) {
-  job_.ask_void([this, t = std::string(text)] { view_.message(t); });
+  job_.ask_void([v = &view_, t = std::string(text)] { v->message(t); });
 }
 
 bool WorkerHost::numbering() {
@@ -47,7 +47,7 @@ bool WorkerHost::numbering() {
 }
 
 void WorkerHost::show_progress() {
-  job_.report([this] { view_.show_panel(); });
+  job_.report([v = &view_] { v->show_panel(); });
   shown_ = true;
   shown_at_ = Clock::now();
   last_report_ = Clock::time_point{};
@@ -55,18 +55,18 @@ void WorkerHost::show_progress() {
 
 void WorkerHost::hide_progress() {
   if (shown_ && !job_.cancel_requested()) {
-    job_.report([this] { view_.bar_full(); });
+    job_.report([v = &view_] { v->bar_full(); });
     const auto left = pace_.linger - std::chrono::duration_cast<std::chrono::milliseconds>(
                                          Clock::now() - shown_at_);
     if (left.count() > 0) job_.sleep_for(left);
   }
   // Asked, not only reported: the panel is gone before the run goes on (to open the folder).
-  job_.ask_void([this] { view_.hide_panel(); });
+  job_.ask_void([v = &view_] { v->hide_panel(); });
   shown_ = false;
 }
 
 void WorkerHost::progress_text(std::string_view text) {
-  job_.report([this, t = std::string(text)] { view_.phase_text(t); });
+  job_.report([v = &view_, t = std::string(text)] { v->phase_text(t); });
 }
 
 void WorkerHost::line_progress(std::size_t index, std::size_t line_count,
@@ -79,19 +79,20 @@ void WorkerHost::line_progress(std::size_t index, std::size_t line_count,
     if (now - last_report_ < pace_.interval) return;
     last_report_ = now;
   }
-  job_.report([this, index, line_count, label = progress_line(index, raw_line)] {
-    view_.line_progress(index, line_count, label);
+  job_.report([v = &view_, index, line_count, label = progress_line(index, raw_line)] {
+    v->line_progress(index, line_count, label);
   });
 }
 
 void WorkerHost::pause(std::chrono::milliseconds ms) {
-  job_.report([this] { view_.pausing(true); });
-  job_.wait_released([this, ms](std::function<void()> done) { view_.start_pause(ms, done); });
-  job_.report([this] { view_.pausing(false); });
+  job_.report([v = &view_] { v->pausing(true); });
+  job_.wait_released([v = &view_, ms](std::function<void()> done) { v->start_pause(ms, done); });
+  job_.report([v = &view_] { v->pausing(false); });
 }
 
 void WorkerHost::open_folder(const std::filesystem::path& folder) {
-  folder_unopened_ = !job_.ask<bool>([this, folder] { return view_.open_folder(folder); }, false);
+  folder_unopened_ =
+      !job_.ask<bool>([v = &view_, folder] { return v->open_folder(folder); }, false);
 }
 
 bool WorkerHost::cancel_requested() {

@@ -10,6 +10,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/TFfilefg.hpp"
@@ -32,8 +34,16 @@ struct FakeDesktop {
   std::vector<std::filesystem::path> opened;
   bool folder_opens = true;  // what the file manager answers
   std::vector<std::chrono::milliseconds> pauses;
+  // The question box: what it was asked, and the button it answers (-1: closed with Esc).
+  // 仍然分割 unless a test says otherwise, so that a run goes on as before the question.
+  std::vector<RecordedMessage> questions;
+  std::vector<QStringList> question_buttons;
+  int answer = 1;
+  // The plan file chooser's answer, and whether it was asked to save.
+  std::optional<QString> plan_file;
+  std::vector<bool> plan_requests;
   // Hooks that run inside the calls, while the run is going on.
-  std::function<void()> on_pause, on_message, on_open;
+  std::function<void()> on_pause, on_message, on_open, on_question;
 
   void install(TFfilefg& w) {
     // The panel stays up, full, at the end of a run for a moment only.
@@ -53,13 +63,35 @@ struct FakeDesktop {
       if (on_open) on_open();
       return folder_opens;
     };
-    // The pause is shortened, but events still run in it as they do in the real one.
-    w.services.pause = [this](std::chrono::milliseconds ms) {
+    w.services.ask = [this](QWidget* owner, const QString& caption, const QString& text,
+                            const QStringList& buttons) {
+      questions.push_back({owner, caption, text});
+      question_buttons.push_back(buttons);
+      if (on_question) on_question();
+      return answer;
+    };
+    w.services.choose_plan_file = [this](QWidget*, bool save, const QString&) {
+      plan_requests.push_back(save);
+      return plan_file;
+    };
+    // The pause is shortened; the window goes on as in the real one.
+    w.services.pause = [this, &w](std::chrono::milliseconds ms, std::function<void()> done) {
       pauses.push_back(ms);
       if (on_pause) on_pause();
-      app::wait_letting_events_run(std::chrono::milliseconds(20));
+      QTimer::singleShot(20, &w, std::move(done));
     };
   }
 };
+
+// Waits until the window's job (a run, 自动识别, the preview's reading) has ended; false
+// when it has not within the time.
+inline bool wait_idle(TFfilefg& w, int ms = 30000) {
+  return QTest::qWaitFor([&] { return !w.running(); }, ms);
+}
+
+// Waits, too, for the look at a newly chosen book (the hint).
+inline bool wait_look(TFfilefg& w, int ms = 30000) {
+  return QTest::qWaitFor([&] { return !w.running() && !w.looking(); }, ms);
+}
 
 }  // namespace filefg::test

@@ -7,11 +7,14 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
 #include <memory>
+
+#include "app/TFfilefg.hpp"
 
 #include "app/preview_dialog.hpp"
 #include "app/startup.hpp"
@@ -117,6 +120,7 @@ class FindMarksTest : public QObject {
   void autoFillsTheMarks() {
     write_book(hui_book());
     w()->Button19->click();
+    QVERIFY(filefg::test::wait_idle(*w()));
     QVERIFY(desktop_.messages.empty());
     QCOMPARE(marks(), (QStringList{QStringLiteral("第%回"), QString(), QString()}));
     QCOMPARE(filefg::test::read_tree(source().parent_path()).size(), std::size_t{1});
@@ -140,12 +144,15 @@ class FindMarksTest : public QObject {
       write_book(book.toStdString());
     const QStringList before = marks();
     w()->Button19->click();
+    QVERIFY(filefg::test::wait_idle(*w()));
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QCOMPARE(desktop_.messages[0].caption, QStringLiteral("提示"));
     QCOMPARE(desktop_.messages[0].text, said);
     QCOMPARE(marks(), before);
   }
 
+  // The preview of the marks in the fields: one row per heading they take, as a tree, each
+  // with the file its lines go to, its lines and characters; nothing is written.
   void previewShowsTheTreeAndWritesNothing() {
     write_book(filefg::test::crlf(filefg::test::kWorkedBook));
     w()->ComboBox2->setCurrentText(QStringLiteral("第%部分//第%节//"));
@@ -156,25 +163,33 @@ class FindMarksTest : public QObject {
       QVERIFY(d.isModal());
       auto* dialog = qobject_cast<filefg::app::PreviewDialog*>(&d);
       QVERIFY(dialog);
-      QStandardItemModel* m = dialog->model;
+      QAbstractItemModel* m = dialog->model;
       QCOMPARE(dialog->tree->editTriggers(), QAbstractItemView::NoEditTriggers);
-      QCOMPARE(m->rowCount(), 2);  // the preamble and the volume's folder
-      QCOMPARE(m->item(0, 0)->text(), QStringLiteral("演义.txt"));
-      QCOMPARE(m->item(0, 1)->text(), QStringLiteral("2"));
-      QStandardItem* volume = m->item(1, 0);
-      QCOMPARE(volume->text(), QStringLiteral("第一卷 天下"));
-      QCOMPARE(volume->rowCount(), 3);  // two chapters and the first chapter's folder
-      QCOMPARE(volume->child(0, 0)->text(), QStringLiteral("第一章 开端.txt"));
-      QCOMPARE(volume->child(0, 1)->text(), QStringLiteral("4"));
-      QCOMPARE(volume->child(0, 2)->text(), QStringLiteral("4"));
-      QCOMPARE(volume->child(0, 3)->text(), QStringLiteral("第一卷 天下"));
-      QCOMPARE(volume->child(1, 0)->text(), QStringLiteral("第一章 开端"));
-      QCOMPARE(volume->child(1, 0)->child(0, 0)->text(), QStringLiteral("第二节 经过.txt"));
-      QCOMPARE(volume->child(2, 0)->text(), QStringLiteral("第二章 结局.txt"));
-      QVERIFY(!m->item(0, 0)->isEditable());
+      auto cell = [&](const QModelIndex& parent, int row, int column) {
+        return m->index(row, column, parent).data().toString();
+      };
+      QCOMPARE(m->rowCount(), 1);  // the volume
+      const QModelIndex volume = m->index(0, 0);
+      QCOMPARE(cell({}, 0, 0), QStringLiteral("第一卷 天下"));
+      QCOMPARE(cell({}, 0, filefg::app::PlanModel::kLevel), QStringLiteral("1"));
+      QCOMPARE(m->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+      // Its one line opens the first chapter's file.
+      QCOMPARE(cell({}, 0, filefg::app::PlanModel::kFile), QStringLiteral("第一章 开端.txt"));
+      QCOMPARE(m->rowCount(volume), 2);  // two chapters
+      QCOMPARE(cell(volume, 0, 0), QStringLiteral("第一章 开端"));
+      QCOMPARE(cell(volume, 0, filefg::app::PlanModel::kLine), QStringLiteral("5"));
+      QCOMPARE(cell(volume, 0, filefg::app::PlanModel::kLines), QStringLiteral("3"));
+      QCOMPARE(cell(volume, 0, filefg::app::PlanModel::kChars), QStringLiteral("21"));
+      const QModelIndex chapter = m->index(0, 0, volume);
+      QCOMPARE(m->rowCount(chapter), 2);  // its sections
+      QCOMPARE(cell(chapter, 1, filefg::app::PlanModel::kFile), QStringLiteral("第二节 经过.txt"));
+      QCOMPARE(cell(volume, 1, 0), QStringLiteral("第二章 结局。众人散去"));
+      QCOMPARE(dialog->summary->text().contains(QStringLiteral("将写入 4 个文件")), true);
+      // The text around the selected heading, read from the book.
+      QVERIFY(dialog->text->count() > 3);
     };
     w()->Button20->click();
-    QVERIFY(shown);
+    QTRY_VERIFY(shown);
     QVERIFY(desktop_.messages.empty());
     QCOMPARE(filefg::test::read_tree(source().parent_path()).size(), std::size_t{1});
   }
@@ -185,9 +200,94 @@ class FindMarksTest : public QObject {
     bool shown = false;
     w()->show_preview = [&](QDialog&) { shown = true; };
     w()->Button20->click();
+    QVERIFY(filefg::test::wait_idle(*w()));
+    QTest::qWait(20);  // a dialog would be shown by now
     QVERIFY(!shown);
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QCOMPARE(desktop_.messages[0].text, QStringLiteral("特征标志1不能为空!"));
+  }
+
+  // 开始处理 when mark 1 takes no line of the book: the question, and what each answer does.
+  void questionBeforeAOneFileRun_data() {
+    QTest::addColumn<int>("answer");  // the button pressed, -1: closed with Esc
+    QTest::addColumn<int>("files");   // in the output folder afterwards, -1: none made
+    QTest::addColumn<QString>("mark1");
+    QTest::newRow("自动识别") << 0 << -1 << QStringLiteral("第%回");
+    QTest::newRow("仍然分割") << 1 << 1 << QStringLiteral("第%卷");
+    QTest::newRow("取消") << 2 << -1 << QStringLiteral("第%卷");
+    QTest::newRow("Esc") << -1 << -1 << QStringLiteral("第%卷");
+  }
+  void questionBeforeAOneFileRun() {
+    QFETCH(int, answer);
+    QFETCH(int, files);
+    QFETCH(QString, mark1);
+    write_book(hui_book());
+    desktop_.answer = answer;
+    bool locked_while_asked = false;
+    desktop_.on_question = [&] { locked_while_asked = !w()->Edit15->isEnabled(); };
+    QTest::keyClick(w()->Button16, Qt::Key_Return);
+    QVERIFY(filefg::test::wait_idle(*w()));
+    QTRY_COMPARE(w()->Edit15->currentText(), mark1);  // 自动识别 runs once the run has ended
+    QVERIFY(filefg::test::wait_idle(*w()));
+    QCOMPARE(desktop_.questions.size(), std::size_t{1});
+    QCOMPARE(desktop_.questions[0].caption, QStringLiteral("提示"));
+    QCOMPARE(desktop_.questions[0].text,
+             QStringLiteral("特征标志1“第%卷”在书中找不到任何一行，全书将写成一个文件。"));
+    QCOMPARE(desktop_.question_buttons[0],
+             (QStringList{QStringLiteral("自动识别"), QStringLiteral("仍然分割"),
+                          QStringLiteral("取消")}));
+    QVERIFY(locked_while_asked);
+    const fs::path out = source().parent_path() / "演义分割数据";
+    if (files < 0)
+      QVERIFY(!fs::exists(out));
+    else
+      QCOMPARE(filefg::test::read_tree(out).size(), std::size_t(files));
+    QVERIFY(desktop_.messages.empty());
+  }
+
+  // No question where mark 1 takes a line, nor where the book cannot be read (the run says
+  // why).
+  void noQuestionWhenTheMarksCut() {
+    write_book(filefg::test::crlf(filefg::test::kWorkedBook));
+    w()->Button16Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
+    w()->Edit10->setText(QString::fromStdString((*dir_ / "无.txt").string()));
+    w()->Button16Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
+    QVERIFY(desktop_.questions.empty());
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QCOMPARE(desktop_.messages[0].text, QStringLiteral("源文件不存在，请先选择源文件!"));
+  }
+
+  // A chosen book whose headings the marks do not take: the hint under the marks, which
+  // stay as they are; none where they take lines.
+  void hintWhenTheMarksTakeNothing_data() {
+    QTest::addColumn<bool>("hui");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("第N回 under 第%卷")
+        << true << QStringLiteral("本书标题如“第一回 …”，可按“自动识别”");
+    QTest::newRow("the worked book") << false << QString();
+  }
+  void hintWhenTheMarksTakeNothing() {
+    QFETCH(bool, hui);
+    QFETCH(QString, hint);
+    const QStringList before = marks();
+    write_book(hui ? hui_book() : filefg::test::crlf(filefg::test::kWorkedBook));
+    QVERIFY(filefg::test::wait_look(*w()));
+    QCOMPARE(w()->Label21->text(), hint);
+    QCOMPARE(marks(), before);
+    QVERIFY(desktop_.messages.empty());
+    // Below the marks, above the check box, beside nothing.
+    QVERIFY(w()->Label21->geometry().top() >= w()->ComboBox2->geometry().bottom());
+    QVERIFY(w()->Label21->geometry().bottom() < w()->CheckBox1->geometry().top());
+  }
+
+  // 自动识别 says under the marks what they take.
+  void autodetectSaysWhatItFound() {
+    write_book(hui_book());
+    w()->Button19Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
+    QCOMPARE(w()->Label21->toolTip(), QStringLiteral("第%回 12 个，如“第一回 …”"));
   }
 
   // During a run (here: in its pause) neither button does anything.
@@ -203,11 +303,13 @@ class FindMarksTest : public QObject {
       w()->Button20Click();
     };
     w()->Button16Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
     QVERIFY(clicked);
     QVERIFY(!shown);
     QCOMPARE(marks(), before);
     // After the run they work again.
     w()->Button19Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
     QCOMPARE(w()->Edit15->currentText(), QStringLiteral("第%回"));
   }
 };

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <thread>
+
+#include <QSet>
 
 #include "app/startup.hpp"
 #include "app/window_host.hpp"
@@ -47,6 +50,24 @@ class FailingFs : public filefg::FileSystem {
     if (p.filename().string() == name_) return std::make_error_code(std::errc::no_space_on_device);
     return FileSystem::write_file(p, bytes);
   }
+
+ private:
+  std::string name_;
+};
+
+// The real file system, except that writing the file of the given name waits until the
+// test opens the gate; `reached` tells that the write is waiting.
+class GatedFs : public filefg::FileSystem {
+ public:
+  explicit GatedFs(std::string utf8_name) : name_(std::move(utf8_name)) {}
+  std::error_code write_file(const fs::path& p, std::string_view bytes) override {
+    if (p.filename().string() == name_) {
+      reached.store(true);
+      while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return FileSystem::write_file(p, bytes);
+  }
+  std::atomic<bool> reached{false}, open{false};
 
  private:
   std::string name_;
@@ -163,6 +184,7 @@ class RunTest : public QObject {
     desktop_.on_open = [&] { panel_shown_at_open = w()->Panel1->isVisible(); };
 
     QTest::mouseClick(w()->Button16, Qt::LeftButton);
+    QVERIFY(filefg::test::wait_idle(*w()));
 
     QCOMPARE(desktop_.messages.size(), std::size_t{0});
     QCOMPARE(desktop_.pauses, std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
@@ -197,6 +219,7 @@ class RunTest : public QObject {
     if (book) write_book();
     w()->Edit15->setEditText(mark1);
     w()->Button16Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QCOMPARE(desktop_.messages[0].text, text);
     QCOMPARE(desktop_.messages[0].caption, QStringLiteral("提示"));
@@ -240,6 +263,7 @@ class RunTest : public QObject {
     QSignalSpy clicks(w()->Button16, &QPushButton::clicked);
 
     w()->Button16->click();
+    QVERIFY(filefg::test::wait_idle(*w()));
 
     QCOMPARE(requests, 1);
     if (how != QLatin1String("call")) {
@@ -253,6 +277,7 @@ class RunTest : public QObject {
     // And once the run is over, the next start is a run again.
     desktop_.on_pause = desktop_.on_open = nullptr;
     w()->Button16Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
     QCOMPARE(desktop_.pauses.size(), std::size_t{2});
   }
 
@@ -324,6 +349,7 @@ class RunTest : public QObject {
     write_book();
     w()->CheckBox1->setChecked(false);
     w()->Button16Click();  // the previous output
+    QVERIFY(filefg::test::wait_idle(*w()));
     const auto previous = filefg::test::read_tree(output());
     QCOMPARE(previous.size(), std::size_t{4});
     QCOMPARE(desktop_.opened.size(), std::size_t{1});
@@ -338,6 +364,7 @@ class RunTest : public QObject {
     };
 
     w()->Button16Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
 
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     const QString text = desktop_.messages[0].text;
@@ -356,6 +383,7 @@ class RunTest : public QObject {
     w()->fs = nullptr;
     desktop_.on_message = nullptr;
     w()->Button16Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
     QCOMPARE(desktop_.messages.size(), std::size_t{1});
     QCOMPARE(desktop_.opened.size(), std::size_t{2});
     QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{4});
@@ -421,6 +449,7 @@ class RunTest : public QObject {
     w()->Edit15->setEditText(mark1);
 
     w()->Button16Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
 
     if (message.isEmpty()) {
       QCOMPARE(desktop_.messages.size(), std::size_t{0});
@@ -450,6 +479,7 @@ class RunTest : public QObject {
     bool fired = false;
     desktop_.on_open = [&] { QTimer::singleShot(0, w(), [&] { fired = true; }); };
     w()->Button16Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
     QVERIFY(fired);
     QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{4});
     QVERIFY(!fs::exists(output() / "0"));
@@ -526,6 +556,7 @@ class RunTest : public QObject {
     (when == QLatin1String("pause") ? desktop_.on_pause : desktop_.on_open) = act;
 
     QTest::mouseClick(w()->Button16, Qt::LeftButton);
+    QVERIFY(filefg::test::wait_idle(*w()));
     QCoreApplication::processEvents();  // what is still queued now would act on the idle window
 
     QCOMPARE(enabled_in_run, QStringList());
@@ -568,6 +599,7 @@ class RunTest : public QObject {
     QFETCH(QString, when);
     write_book();
     w()->Button16Click();  // the run before
+    QVERIFY(filefg::test::wait_idle(*w()));
     const auto before = filefg::test::read_tree(output());
     QCOMPARE(before.size(), std::size_t{4});
     auto listing = [this] {
@@ -612,7 +644,8 @@ class RunTest : public QObject {
     QTimer watch;  // fires whenever the run lets events run
     if (when == QLatin1String("body")) {
       connect(&watch, &QTimer::timeout, w(), [&] {
-        if (w()->Panel1->isVisible() && !w()->Label1->text().isEmpty() &&
+        // The window goes on during the run: the watch looks until it has cancelled once.
+        if (cancels == 0 && w()->Panel1->isVisible() && !w()->Label1->text().isEmpty() &&
             w()->Label1->text().front().isDigit())
           cancel();
       });
@@ -622,6 +655,7 @@ class RunTest : public QObject {
     }
 
     QTest::mouseClick(w()->Button16, Qt::LeftButton);
+    QVERIFY(filefg::test::wait_idle(*w()));
     watch.stop();
 
     QCOMPARE(cancels, 1);
@@ -643,6 +677,7 @@ class RunTest : public QObject {
       // Ready again: the next run is whole.
       w()->progress_pace = {};
       w()->Button16Click();
+      QVERIFY(filefg::test::wait_idle(*w()));
       QCOMPARE(desktop_.opened.size(), std::size_t{1});
       QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{1 + 4000});
     }
@@ -677,6 +712,7 @@ class RunTest : public QObject {
     };
 
     QTest::mouseClick(w()->Button16, Qt::LeftButton);
+    QVERIFY(filefg::test::wait_idle(*w()));
 
     QCOMPARE(bar_at_open, 100);
     QCOMPARE(label_at_open, QStringLiteral("14:全书完。"));
@@ -696,6 +732,7 @@ class RunTest : public QObject {
     write_book();
     desktop_.folder_opens = opens;
     w()->Button16Click();
+    QVERIFY(filefg::test::wait_idle(*w()));
     QCOMPARE(desktop_.opened, std::vector<fs::path>{output()});
     if (opens) {
       QVERIFY(desktop_.messages.empty());
@@ -708,24 +745,81 @@ class RunTest : public QObject {
   }
 
   // The numbering option is read at the moment a piece is written: switching it during the
-  // run changes the pieces written after the switch.
+  // run changes the pieces written after the switch. The run waits at its first piece until
+  // the box has been switched.
   void numberingReadDuringRun() {
     write_book();
     w()->CheckBox1->setChecked(false);
-    // The switch comes with the first events the run lets run, after it has started.
-    QTimer::singleShot(0, w(), [this] { w()->CheckBox1->setChecked(true); });
+    GatedFs gated("演义.txt");
+    w()->fs = &gated;
     w()->Button16Click();
+    QVERIFY(QTest::qWaitFor([&] { return gated.reached.load(); }, 30000));
+    w()->CheckBox1->setChecked(true);
+    gated.open.store(true);
+    QVERIFY(filefg::test::wait_idle(*w()));
+    w()->fs = nullptr;
     QVERIFY(filefg::test::read_tree(output()).count("第001卷 天下/第001章 开端.txt"));
+  }
+
+  // The window goes on while the run works on its worker: the progress arrives as the run
+  // goes, a timer of the window fires again and again, and the bar is painted.
+  void windowLivesDuringTheRun() {
+    std::vector<std::string> big{"大书", "////", "第一卷 全"};
+    for (int i = 1; i <= 20000; ++i) {
+      big.push_back("第" + std::to_string(i) + "章 标题");
+      big.push_back("正文一。");
+      big.push_back("正文二。");
+    }
+    filefg::test::write_bytes(source(), crlf(big));
+    w()->Edit10->setText(q(source()));
+    w()->progress_pace.interval = std::chrono::milliseconds(0);
+    w()->progress_pace.stride = 1;
+    QVERIFY(QTest::qWaitForWindowExposed(w()));
+    QSet<QString> labels;
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, w(), [&] {
+      ++ticks;
+      if (w()->running()) labels.insert(w()->Label1->text());
+    });
+    tick.start(1);
+    EventTally paints(w()->ProgressBar1, {QEvent::Paint});
+    w()->Button16Click();
+    QVERIFY(w()->running());  // the click has returned; the run goes on
+    QVERIFY(filefg::test::wait_idle(*w()));
+    tick.stop();
+    QVERIFY2(labels.size() >= 3, qPrintable(QString::number(labels.size())));
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+    QVERIFY(paints.count >= 2);
+    QCOMPARE(desktop_.opened.size(), std::size_t{1});
   }
 };
 
-// The host on its own: the progress text, its pace, and the panel.
+// The run's host and view on their own: the progress text, its pace, and the panel. The
+// host runs in a job of its own on a worker, as in a run.
 class HostTest : public QObject {
   Q_OBJECT
 
  private:
   filefg::app::Windows windows_;
   TFfilefg* w() const { return windows_.Ffilefg.get(); }
+
+  // Runs f with a host for this window on a worker thread and waits until what it showed
+  // has reached the window.
+  void in_job(filefg::app::ProgressPace pace,
+              const std::function<void(filefg::window::WorkerHost&)>& f) {
+    filefg::app::QtGuiPost post(w());
+    filefg::window::JobRunner runner(post);
+    filefg::app::WindowView view(*w());
+    bool ended = false;
+    QVERIFY(runner.start(
+        [&](filefg::window::JobContext& job) {
+          filefg::window::WorkerHost host(job, view, w()->numbering_option(), pace);
+          f(host);
+        },
+        [&] { ended = true; }));
+    QVERIFY(QTest::qWaitFor([&] { return ended; }, 30000));
+  }
 
  private slots:
   void init() { windows_ = filefg::app::create_windows(); }
@@ -761,8 +855,8 @@ class HostTest : public QObject {
     QCOMPARE(filefg::app::progress_line_text(7, line.toStdString()), shown);
   }
 
-  // The label is touched only every `stride` reports, and only when the interval has
-  // passed since events last ran.
+  // A line report goes out only every `stride` reports, and only when the interval has
+  // passed since the last one went out.
   void linePace_data() {
     QTest::addColumn<int>("interval_ms");
     QTest::addColumn<int>("stride");
@@ -779,30 +873,15 @@ class HostTest : public QObject {
     QFETCH(int, stride);
     QFETCH(int, reports);
     QFETCH(QString, label);
-    filefg::app::WindowHost host(
-        *w(), {std::chrono::milliseconds(interval_ms), static_cast<unsigned>(stride)});
-    host.progress_text(G("正在处理正文..."));
-    host.let_events_run();
-    for (int i = 0; i < reports; ++i) {
-      const std::string line = "line " + std::to_string(i);
-      host.line_progress(static_cast<std::size_t>(i), 100, line);
-    }
+    in_job({std::chrono::milliseconds(interval_ms), static_cast<unsigned>(stride)},
+           [&](filefg::window::WorkerHost& host) {
+             host.progress_text(G("正在处理正文..."));
+             for (int i = 0; i < reports; ++i) {
+               const std::string line = "line " + std::to_string(i);
+               host.line_progress(static_cast<std::size_t>(i), 100, line);
+             }
+           });
     QCOMPARE(w()->Label1->text(), label);
-  }
-
-  // Events run at once after something was shown, and otherwise only at the pace.
-  void eventPace() {
-    filefg::app::WindowHost host(*w(), {std::chrono::hours(1), 1});
-    int fired = 0;
-    QTimer::singleShot(0, w(), [&] { ++fired; });
-    host.let_events_run();  // nothing shown yet since the host was made: due at once
-    QCOMPARE(fired, 1);
-    QTimer::singleShot(0, w(), [&] { ++fired; });
-    for (int i = 0; i < 100; ++i) host.let_events_run();
-    QCOMPARE(fired, 1);
-    host.progress_text(G("正在处理正文..."));
-    host.let_events_run();
-    QCOMPARE(fired, 2);
   }
 
   void progressPercent_data() {
@@ -838,9 +917,11 @@ class HostTest : public QObject {
     QFETCH(QByteArray, line);
     QFETCH(bool, elided);
     QVERIFY(QTest::qWaitForWindowExposed(w()));
-    filefg::app::WindowHost host(*w(), {std::chrono::hours(1), 1000, std::chrono::milliseconds(0)});
-    host.show_progress();
-    host.line_progress(9, 10, line.toStdString());
+    in_job({std::chrono::hours(1), 1000, std::chrono::milliseconds(0)},
+           [&](filefg::window::WorkerHost& host) {
+             host.show_progress();
+             host.line_progress(9, 10, line.toStdString());
+           });
     const QString text = w()->Label1->text();
     QVERIFY2(text.startsWith(QStringLiteral("9:")), qPrintable(text));
     QCOMPARE(text.endsWith(QChar(0x2026)), elided);
@@ -854,16 +935,15 @@ class HostTest : public QObject {
   void panelShownForARun() {
     QVERIFY(QTest::qWaitForWindowActive(w()));
     w()->ProgressBar1->setValue(70);
-    filefg::app::WindowHost host(*w());
-    host.show_progress();
+    in_job({}, [](filefg::window::WorkerHost& host) { host.show_progress(); });
     QCOMPARE(w()->ProgressBar1->value(), 0);
     QVERIFY(w()->Button18->hasFocus());
   }
 
   void panelCoversTheInputs() {
     QVERIFY(QTest::qWaitForWindowExposed(w()));
-    filefg::app::WindowHost host(*w());
-    host.show_progress();
+    filefg::app::WindowView view(*w());
+    view.show_panel();
     QVERIFY(w()->Panel1->isVisible());
     for (QWidget* c :
          {static_cast<QWidget*>(w()->Button16), static_cast<QWidget*>(w()->Edit10),
@@ -872,23 +952,30 @@ class HostTest : public QObject {
       QWidget* top = w()->Panel10->childAt(centre);
       QVERIFY2(top == w()->Panel1 || w()->Panel1->isAncestorOf(top), qPrintable(c->objectName()));
     }
-    host.hide_progress();
+    view.hide_panel();
     QVERIFY(!w()->Panel1->isVisible());
   }
 
+  // The run on its worker reads the check box as it stands.
   void numberingFollowsTheCheckBox() {
-    filefg::app::WindowHost host(*w());
-    QVERIFY(host.numbering());
+    bool before = false, after = true;
+    in_job({}, [&](filefg::window::WorkerHost& host) { before = host.numbering(); });
     w()->CheckBox1->setChecked(false);
-    QVERIFY(!host.numbering());
+    in_job({}, [&](filefg::window::WorkerHost& host) { after = host.numbering(); });
+    QVERIFY(before);
+    QVERIFY(!after);
   }
 
-  // The pause waits while events go on being handled.
+  // The desktop's pause returns at once and calls its end once the time is over, the
+  // window's events going on meanwhile.
   void pauseLetsEventsRun() {
+    const filefg::app::Services desktop = filefg::app::desktop_services();
     int fired = 0;
+    bool done = false;
     QTimer::singleShot(0, w(), [&] { ++fired; });
-    filefg::app::wait_letting_events_run(std::chrono::milliseconds(30));
-    QCOMPARE(fired, 1);
+    desktop.pause(std::chrono::milliseconds(30), [&] { done = fired == 1; });
+    QVERIFY(!done);
+    QTRY_VERIFY(done);
   }
 };
 

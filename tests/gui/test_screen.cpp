@@ -1,8 +1,9 @@
 // The main window on screens of several sizes and scales: it keeps its designed place and
 // size where they fit, and otherwise lies whole inside the screen's available area, moved
-// and, if it must be, shrunk (its scroll bars then show). The screen and the scale come from
-// the environment (QT_QPA_PLATFORM, QT_SCALE_FACTOR), and FILEFG_EXPECT_PLACEMENT says which
-// of the three the window must do there.
+// and, if it must be, drawn smaller as a whole (places, sizes and fonts) so that every
+// control shows without a scroll bar. The screen and the scale come from the environment
+// (QT_QPA_PLATFORM, QT_SCALE_FACTOR), and FILEFG_EXPECT_PLACEMENT says which of the three
+// the window must do there.
 #include <cmath>
 
 #include <QApplication>
@@ -11,6 +12,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include "app/TFfilefg.hpp"
 #include "app/placement.hpp"
 #include "app/startup.hpp"
 
@@ -53,7 +58,7 @@ class ScreenTest : public QObject {
 
   void windowOnThisScreen() {
     const QByteArray expect = qgetenv("FILEFG_EXPECT_PLACEMENT");
-    QVERIFY2(expect == "design" || expect == "moved" || expect == "shrunk", expect.constData());
+    QVERIFY2(expect == "design" || expect == "moved" || expect == "scaled", expect.constData());
     const filefg::app::Windows windows = filefg::app::create_windows();
     TFfilefg& w = *windows.Ffilefg;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -85,16 +90,18 @@ class ScreenTest : public QObject {
       QCOMPARE(w.size(), design);
     } else {
       QVERIFY2(w.width() < design.width() || w.height() < design.height(), qPrintable(seen));
-      // It takes as much of the area as it needs, and no less (less, at a fractional scale,
-      // the pixel kept in hand on each side of the area and of the frame).
-      const qreal ratio = w.screen()->devicePixelRatio();
-      const int slack = ratio == std::floor(ratio) ? 0 : 4;
-      QVERIFY2(available.width() - frame.width() <= slack || w.width() == design.width(),
-               qPrintable(seen));
-      QVERIFY2(available.height() - frame.height() <= slack || w.height() == design.height(),
-               qPrintable(seen));
+      QVERIFY2(w.design_scale() < 1, qPrintable(seen));
+      // Every control shows whole, the last row included, and the fonts are smaller too.
+      for (QWidget* c : {static_cast<QWidget*>(w.Label4), static_cast<QWidget*>(w.Label8),
+                         static_cast<QWidget*>(w.Panel10), static_cast<QWidget*>(w.Button20)}) {
+        const QRect in_window(c->mapTo(&w, QPoint(0, 0)), c->size());
+        QVERIFY2(w.rect().contains(in_window),
+                 qPrintable(c->objectName() + QLatin1Char(' ') + seen));
+      }
+      QVERIFY(w.Label17->font().pixelSize() < 13);
     }
-    QTRY_COMPARE(bars(), expect == "shrunk");
+    QTest::qWait(50);
+    QVERIFY2(!bars(), qPrintable(seen));
   }
 };
 

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -154,7 +155,22 @@ class WindowTest : public QObject {
     QVERIFY2(c, qPrintable(name));
     QCOMPARE(QString::fromLatin1(c->metaObject()->className()), kind);
     QCOMPARE(c->parentWidget()->objectName(), parent);
-    QCOMPARE(c->pos(), geometry.topLeft());
+    // A label of a field keeps its place across and is centred on the field's height.
+    static const QHash<QString, QString> fields{
+        {QStringLiteral("Label17"), QStringLiteral("Edit10")},
+        {QStringLiteral("Label18"), QStringLiteral("Edit15")},
+        {QStringLiteral("Label2"), QStringLiteral("ComboBox1")},
+        {QStringLiteral("Label3"), QStringLiteral("ComboBox2")}};
+    if (fields.contains(name)) {
+      const QWidget* field = w()->findChild<QWidget*>(fields[name]);
+      QVERIFY(field);
+      QCOMPARE(c->x(), geometry.x());
+      const int centre = c->y() + c->height() / 2, field_centre = field->y() + field->height() / 2;
+      QVERIFY2(std::abs(centre - field_centre) <= 1,
+               qPrintable(QStringLiteral("%1 vs %2").arg(centre).arg(field_centre)));
+    } else {
+      QCOMPARE(c->pos(), geometry.topLeft());
+    }
     if (geometry.width() >= 0) {
       QCOMPARE(c->size(), geometry.size());
     } else {
@@ -243,8 +259,10 @@ class WindowTest : public QObject {
 
   void tabOrder() {
     QVERIFY(QTest::qWaitForWindowActive(w()));
+    // The design's cycle, then the output encoding, 自动识别 and 预览, and round again.
     const QList<QWidget*> order{w()->Button16,  w()->Edit10,    w()->Button17,  w()->Edit15,
-                                w()->ComboBox1, w()->ComboBox2, w()->CheckBox1, w()->Button16};
+                                w()->ComboBox1, w()->ComboBox2, w()->CheckBox1, w()->ComboBox3,
+                                w()->Button19,  w()->Button20,  w()->Button16};
     QVERIFY(order[0]->hasFocus());
     for (int i = 1; i < order.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -255,6 +273,31 @@ class WindowTest : public QObject {
                                        ? QApplication::focusWidget()->objectName()
                                        : QStringLiteral("nothing"))));
     }
+  }
+
+  // Alt+A 自动识别, Alt+P 预览, Alt+S 开始处理, Alt+B 浏览, the captions as designed.
+  void altKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Alt+A") << int(Qt::Key_A) << QStringLiteral("Button19");
+    QTest::newRow("Alt+P") << int(Qt::Key_P) << QStringLiteral("Button20");
+    QTest::newRow("Alt+S") << int(Qt::Key_S) << QStringLiteral("Button16");
+    QTest::newRow("Alt+B") << int(Qt::Key_B) << QStringLiteral("Button17");
+  }
+  void altKeys() {
+    QFETCH(int, key);
+    QFETCH(QString, button);
+    QVERIFY(QTest::qWaitForWindowActive(w()));
+    auto* b = w()->findChild<QPushButton*>(button);
+    QVERIFY(b);
+    const QString caption = b->text();
+    QSignalSpy clicked(b, &QAbstractButton::clicked);
+    w()->Edit15->setFocus();  // from anywhere in the window
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(filefg::test::wait_idle(*w()));
+    QCOMPARE(b->text(), caption);
+    QVERIFY(!caption.contains(QLatin1Char('&')));
   }
 
   void edit10RefusesTyping() {
@@ -389,6 +432,7 @@ class WindowTest : public QObject {
     b->setFocus();
     QVERIFY(b->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QVERIFY(filefg::test::wait_idle(*w()));
     if (b == w()->Button17) {
       QCOMPARE(desktop_.dialog_requests.size(), std::size_t{1});
       QVERIFY(desktop_.messages.empty());
