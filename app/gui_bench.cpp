@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
@@ -46,14 +47,17 @@ void time_preview(TFfilefg& w, const char* what) {
   bool shown = false;
   double open_s = 0, slowest_page_ms = 0;
   std::size_t rows = 0;
+  int pages = 0;
   const auto start = Clock::now();
   w.show_preview = [&](QDialog& d) {
     open_s = since(start);
     auto& dialog = static_cast<filefg::app::PreviewDialog&>(d);
     rows = dialog.editor().size();
     dialog.show();
+    dialog.layout()->activate();  // laid out now, so that the tree knows its pages
+    dialog.tree->doItemsLayout();
     QScrollBar* bar = dialog.tree->verticalScrollBar();
-    for (int page = 0; page < 100 && bar->value() < bar->maximum(); ++page) {
+    for (; pages < 100 && bar->value() < bar->maximum(); ++pages) {
       const auto t = Clock::now();
       bar->setValue(bar->value() + bar->pageStep());
       dialog.tree->viewport()->repaint();
@@ -63,8 +67,8 @@ void time_preview(TFfilefg& w, const char* what) {
   };
   QTimer::singleShot(0, &w, [&] { w.Button20Click(); });
   loop_until([&] { return shown || (!w.running() && since(start) > 600); });
-  std::printf("%s: dialog after %.3f s, %zu headings, slowest page %.1f ms\n", what, open_s, rows,
-              slowest_page_ms);
+  std::printf("%s: dialog after %.3f s, %zu headings, slowest of %d pages %.2f ms\n", what, open_s,
+              rows, pages, slowest_page_ms);
 }
 
 }  // namespace
