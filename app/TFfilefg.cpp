@@ -684,6 +684,12 @@ void TFfilefg::Button20Click() {
       }
       rows = std::move(m.rows);
       preamble_end = m.preamble_end;
+      if (rows.empty()) {
+        // The marks take no line: the book's own heading plan, if it finds any, is what
+        // there is to edit.
+        const filefg::BookPlan plan = filefg::plan_for_book(inputs.source, files);
+        if (plan.status == filefg::RunStatus::done) rows = filefg::window::rows_of_plan(plan.plan);
+      }
     }
     if (job.cancel_requested() || !index || !index->ok()) return;
     const std::size_t first = rows.empty() ? filefg::window::kNoLine : rows.front().line;

@@ -250,6 +250,26 @@ class PreviewTest : public QObject {
               at_line(d, 22) != filefg::window::kNoLine);
     });
   }
+
+  // Marks that take no line leave nothing to edit: the preview opens on the book's heading
+  // plan instead, the marks in the fields as they were.
+  void previewOfThePlanWhereTheMarksTakeNothing() {
+    const QStringList none = {QStringLiteral("第%回"), QStringLiteral("第%折"),
+                              QStringLiteral("第%出")};
+    w()->Edit15->setCurrentText(none[0]);
+    w()->ComboBox1->setCurrentText(none[1]);
+    w()->ComboBox2->setCurrentText(none[2]);
+    in_preview([&](filefg::app::PreviewDialog& d) {
+      QVERIFY(d.editor().size() > 0);
+      // This small book's plan takes its chapters (as `filefg --plan` lists them).
+      QVERIFY(at_line(d, 8) != filefg::window::kNoLine);   // 第一章 甲
+      QVERIFY(at_line(d, 19) != filefg::window::kNoLine);  // 第三章 丙
+      QVERIFY(at_line(d, 25) != filefg::window::kNoLine);  // 尾声
+    });
+    QCOMPARE((QStringList{w()->Edit15->currentText(), w()->ComboBox1->currentText(),
+                          w()->ComboBox2->currentText()}),
+             none);
+  }
 };
 
 int main(int argc, char* argv[]) {
