@@ -53,7 +53,7 @@ int ask_with_box(QWidget* owner, const QString& caption, const QString& text,
   std::vector<QPushButton*> buttons;
   for (const QString& a : answers) buttons.push_back(box.addButton(a, QMessageBox::ActionRole));
   if (!buttons.empty()) box.setDefaultButton(buttons.front());
-  box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+  if (!buttons.empty()) box.setEscapeButton(buttons.back());  // Esc is the last answer
   box.exec();
   for (std::size_t k = 0; k < buttons.size(); ++k)
     if (box.clickedButton() == buttons[k]) return static_cast<int>(k);

@@ -37,8 +37,8 @@ struct Services {
   std::function<void(const QUrl&)> open_url;
   // Opens a folder in the desktop's file manager; false when the desktop could not.
   std::function<bool(const std::filesystem::path&)> open_folder;
-  // A modal question with one button per answer, the first the default; returns the index
-  // of the button pressed, -1 when the box was closed without one (Esc).
+  // A modal question with one button per answer, the first the default and Esc the last;
+  // returns the index of the button pressed, -1 when the box was closed without one.
   std::function<int(QWidget* owner, const QString& caption, const QString& text,
                     const QStringList& buttons)>
       ask;
