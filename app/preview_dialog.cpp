@@ -3,16 +3,20 @@
 
 #include <QBrush>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "app/logic/plan_io.hpp"
 #include "encoding/paths.hpp"
@@ -163,7 +167,11 @@ PreviewDialog::PreviewDialog(std::unique_ptr<window::PlanEditor> editor, const S
   setObjectName(QStringLiteral("PreviewDialog"));
   setWindowTitle(QStringLiteral("预览"));
   setModal(true);
-  resize(900, 640);
+  // Its designed size, or less where the screen is smaller.
+  QSize size(900, 640);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(size);
 
   model = new PlanModel(*editor_, this);
   tree = new QTreeView(this);
@@ -173,13 +181,21 @@ PreviewDialog::PreviewDialog(std::unique_ptr<window::PlanEditor> editor, const S
   tree->setUniformRowHeights(true);  // a long tree scrolls without measuring every row
   tree->setSelectionMode(QAbstractItemView::SingleSelection);
   tree->setAllColumnsShowFocus(true);
-  tree->header()->setStretchLastSection(true);
-  tree->header()->resizeSection(PlanModel::kHeading, 300);
-  tree->header()->resizeSection(PlanModel::kLevel, 44);
-  tree->header()->resizeSection(PlanModel::kLine, 64);
-  tree->header()->resizeSection(PlanModel::kFile, 220);
-  tree->header()->resizeSection(PlanModel::kLines, 56);
-  tree->header()->resizeSection(PlanModel::kChars, 72);
+  // The heading and its file share what the numbers leave, so that every column shows
+  // whatever the dialog's width; the numbers keep widths that hold seven digits.
+  QHeaderView* header = tree->header();
+  header->setStretchLastSection(false);
+  header->setMinimumSectionSize(40);
+  const std::pair<int, int> fixed[] = {{PlanModel::kLevel, 44},
+                                       {PlanModel::kLine, 68},
+                                       {PlanModel::kLines, 60},
+                                       {PlanModel::kChars, 76}};
+  for (const auto& [column, width] : fixed) {
+    header->setSectionResizeMode(column, QHeaderView::Fixed);
+    header->resizeSection(column, width);
+  }
+  header->setSectionResizeMode(PlanModel::kHeading, QHeaderView::Stretch);
+  header->setSectionResizeMode(PlanModel::kFile, QHeaderView::Stretch);
   tree->installEventFilter(this);
   tree->expandAll();
 
