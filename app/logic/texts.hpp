@@ -18,6 +18,9 @@ inline constexpr std::string_view kDropNotLocal = "只能拖入本机上的一�
 inline constexpr std::string_view kAnswerAutodetect = "自动识别";
 inline constexpr std::string_view kAnswerSplitAnyway = "仍然分割";
 inline constexpr std::string_view kAnswerCancel = "取消";
+// The first answer of the question before several books (app/logic/batch.hpp): the books
+// mark 1 takes no line of are left out.
+inline constexpr std::string_view kAnswerSkipBooks = "跳过这些书";
 
 // The preview dialog's title and buttons.
 inline constexpr std::string_view kPreviewTitle = "预览";
