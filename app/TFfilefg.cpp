@@ -423,6 +423,7 @@ void TFfilefg::Button17Click() {
   request.existing_only = true;
   request.resizable = true;
   if (const std::optional<QString> file = services.choose_file(this, request)) {
+    batch_.clear();  // one book chosen: no batch any more
     Edit10->setText(*file);
   }
 }
@@ -471,7 +472,34 @@ void TFfilefg::end_job() {
 }
 
 void TFfilefg::Button16Click() {
-  start_split(nullptr);
+  if (batch_.size() > 1 && Edit10->text() == filefg::app::path_to_qstring(batch_.front())) {
+    start_batch();
+  } else {
+    start_split(nullptr);
+  }
+}
+
+void TFfilefg::start_batch() {
+  if (state_.locked()) return;
+  const filefg::RunInputs inputs = filefg::window::run_inputs(control_values(), fs, nullptr);
+  auto batch = std::make_shared<filefg::window::Batch>();
+  auto view = std::make_shared<filefg::app::WindowView>(*this);
+  const filefg::app::ProgressPace pace = progress_pace;
+  auto work = [this, inputs, books = batch_, batch, view, pace](filefg::window::JobContext& job) {
+    filefg::window::run_batch(
+        job, *batch, books, inputs, *view, numbering_, pace, [this](const std::string& question) {
+          if (!services.ask) return int(filefg::window::BatchAnswer::split_anyway);
+          return services.ask(
+              this, q(text::kCaption), q(question),
+              {q(text::kAnswerSkipBooks), q(text::kAnswerSplitAnyway), q(text::kAnswerCancel)});
+        });
+  };
+  auto ended = [this, batch, view] {
+    if (batch->refused) return;
+    view->hide_panel();
+    show_message(q(filefg::window::batch_summary(batch->books)));
+  };
+  begin_job(Job::split, std::move(work), std::move(ended));
 }
 
 void TFfilefg::start_split(std::shared_ptr<const filefg::PlanRows> plan) {
@@ -566,21 +594,32 @@ void TFfilefg::unlock_inputs() {
 }
 
 bool TFfilefg::take_source_files(const QStringList& local_files) {
-  if (state_.locked()) return false;
-  if (local_files.size() != 1) {
-    show_message(q(text::kDropOneFile));
-    return false;
+  if (state_.locked() || local_files.isEmpty()) return false;
+  // Every file must be one: a folder or what is no local file among them refuses the drop.
+  std::vector<std::filesystem::path> books;
+  QString first;
+  for (const QString& file : local_files) {
+    const QFileInfo info(file);
+    if (info.isDir()) {
+      show_message(q(text::kDropFolder));
+      return false;
+    }
+    if (!info.isFile()) {  // not local, gone, or a device
+      show_message(q(text::kDropNotLocal));
+      return false;
+    }
+    const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (first.isEmpty()) first = path;
+    books.push_back(filefg::app::qstring_to_path(path));
   }
-  const QFileInfo info(local_files.first());
-  if (info.isDir()) {
-    show_message(q(text::kDropFolder));
-    return false;
+  batch_.clear();
+  Edit10->setText(first);
+  if (books.size() > 1) {
+    // Several books: 开始处理 splits them one after the other; the first is the one shown,
+    // which 自动识别 and 预览 look at.
+    batch_ = std::move(books);
+    set_note(q(filefg::window::batch_note(batch_.size())));
   }
-  if (!info.isFile()) {  // not local, gone, or a device
-    show_message(q(text::kDropNotLocal));
-    return false;
-  }
-  Edit10->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
   return true;
 }
 

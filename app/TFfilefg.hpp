@@ -7,6 +7,7 @@
 // app/logic; this class is its controls and their wiring.
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/logic/batch.hpp"
 #include "app/logic/controls.hpp"
 #include "app/logic/job_runner.hpp"
 #include "app/logic/plan_edit.hpp"
@@ -86,9 +88,17 @@ class TFfilefg : public QWidget {
   // The home-page link.
   void Label4Click();
   // The Start button: one split run on the worker thread. When mark 1 takes no line of the
-  // book, a question comes first (自动识别 / 仍然分割 / 取消). A start request that arrives
-  // while a job is going on is ignored.
+  // book, a question comes first (自动识别 / 仍然分割 / 取消). After a drop of several books,
+  // the batch of them (start_batch). A start request that arrives while a job is going on is
+  // ignored.
   void Button16Click();
+  // The dropped books split one after the other with the marks in the fields, as one job with
+  // one bar; when mark 1 takes no line of some, a question first (跳过这些书 / 仍然分割 /
+  // 取消); at the end a message tells what became of each book. No folder is opened.
+  void start_batch();
+  // The books of the last drop of several, the first of them the one in the source field;
+  // empty after a drop of one book.
+  const std::vector<std::filesystem::path>& batch_books() const { return batch_; }
   // A split run by a heading plan's rows (按预览分割): the same run, the marks unused.
   void start_split(std::shared_ptr<const filefg::PlanRows> plan);
   // The cancel button of the progress panel, and Esc during a run: the run stops at its
@@ -107,8 +117,9 @@ class TFfilefg : public QWidget {
   // Puts the window at its designed place and size where they fit the available area of
   // its screen; otherwise moves it and, if it must, shrinks it into that area.
   void place_on_screen();
-  // Sets the source field to a dropped or named file; refuses (with a message) what is not
-  // one regular file. Nothing changes while a run goes on. Returns whether it was taken.
+  // Sets the source field to a dropped or named file; several files are the books of a
+  // batch, the first shown in the field. Refuses (with a message) a drop holding what is not
+  // a regular file. Nothing changes while a run goes on. Returns whether it was taken.
   bool take_source_files(const QStringList& local_files);
 
   // The inputs of a run, as the controls stand now.
@@ -163,6 +174,7 @@ class TFfilefg : public QWidget {
   // 自动识别's study, and the marks it filled in: the preview opens on its plan while the
   // fields still hold them.
   std::shared_ptr<const filefg::BookStudy> study_;
+  std::vector<std::filesystem::path> batch_;  // the books of a drop of several
   filefg::window::ControlValues study_values_;
   double scale_ = 1.0;
   QSize surface_;  // the designed surface the controls lie on

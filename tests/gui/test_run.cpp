@@ -793,6 +793,76 @@ class RunTest : public QObject {
     QVERIFY(paints.count >= 2);
     QCOMPARE(desktop_.opened.size(), std::size_t{1});
   }
+
+  // Several dropped books: 开始处理 splits them one after the other under one bar that only
+  // moves on, asks once about the book mark 1 takes no line of, opens no folder, and ends
+  // with one message of what became of each book. Each answer of the question.
+  void batchOfDroppedBooks_data() {
+    QTest::addColumn<int>("answer");  // 0 跳过这些书, 1 仍然分割, 2 取消
+    QTest::addColumn<int>("hui_files");
+    QTest::addColumn<QString>("hui_line");
+    QTest::newRow("跳过这些书") << 0 << 0
+                                << QStringLiteral("回目.txt：已跳过（特征标志1找不到任何一行）");
+    QTest::newRow("仍然分割") << 1 << 1
+                              << QStringLiteral("回目.txt：已写入 1 个文件（全书一个文件）");
+    QTest::newRow("取消") << 2 << 0 << QString();
+  }
+  void batchOfDroppedBooks() {
+    QFETCH(int, answer);
+    QFETCH(int, hui_files);
+    QFETCH(QString, hui_line);
+    write_book();
+    const fs::path hui = *dir_ / "回目.txt";
+    filefg::test::write_bytes(hui, crlf({"第一回 甲", "正文", "第二回 乙", "正文"}));
+    QVERIFY(w()->take_source_files({q(source()), q(hui)}));
+    QCOMPARE(w()->Edit10->text(), q(source()));
+    desktop_.answer = answer;
+    w()->progress_pace.interval = std::chrono::milliseconds(0);
+    w()->progress_pace.stride = 1;
+    std::vector<int> bar;
+    bool locked = true;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, w(), [&] {
+      if (!w()->running()) return;
+      if (w()->Panel1->isVisible()) bar.push_back(w()->ProgressBar1->value());
+      locked = locked && !w()->Edit15->isEnabled();
+    });
+    tick.start(1);
+    desktop_.on_pause = [&] { bar.push_back(w()->ProgressBar1->value()); };
+    QTest::keyClick(w()->Button16, Qt::Key_Return);
+    QVERIFY(filefg::test::wait_idle(*w()));
+    tick.stop();
+    QCOMPARE(desktop_.questions.size(), std::size_t{1});
+    QCOMPARE(desktop_.questions[0].text,
+             QStringLiteral("2 本书中有 1 本（回目.txt）特征标志1“第%卷”找不到任何一行，"
+                            "将各写成一个文件。"));
+    QCOMPARE(desktop_.question_buttons[0],
+             (QStringList{QStringLiteral("跳过这些书"), QStringLiteral("仍然分割"),
+                          QStringLiteral("取消")}));
+    QVERIFY(desktop_.opened.empty());
+    QVERIFY(!w()->Panel1->isVisible());
+    QVERIFY(locked);
+    const fs::path hui_out = *dir_ / "回目分割数据";
+    if (answer == 2) {  // nothing ran, nothing is said
+      QVERIFY(!fs::exists(output()));
+      QVERIFY(!fs::exists(hui_out));
+      QVERIFY(desktop_.messages.empty());
+      return;
+    }
+    QCOMPARE(filefg::test::read_tree(output()).size(), std::size_t{4});
+    QCOMPARE(fs::exists(hui_out) ? filefg::test::read_tree(hui_out).size() : 0,
+             std::size_t(hui_files));
+    QCOMPARE(desktop_.pauses.size(), std::size_t(answer == 1 ? 2 : 1));  // one a book run
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    const QStringList summary = desktop_.messages[0].text.split(QLatin1Char('\n'));
+    QCOMPARE(summary.size(), 3);
+    QCOMPARE(summary[1], QStringLiteral("演义.txt：已写入 4 个文件"));
+    QCOMPARE(summary[2], hui_line);
+    // One bar for the books: it only moves on, and a book's end is not the bar's.
+    QVERIFY(!bar.empty());
+    QVERIFY(std::is_sorted(bar.begin(), bar.end()));
+    if (answer == 1) QVERIFY2(bar.front() < 100, qPrintable(QString::number(bar.front())));
+  }
 };
 
 // The run's host and view on their own: the progress text, its pace, and the panel. The

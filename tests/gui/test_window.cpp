@@ -445,8 +445,9 @@ class WindowTest : public QObject {
     }
   }
 
-  // A file dropped on the window becomes the source, as if chosen with Browse; several
-  // files, a folder or what is no local file is refused with a message and changes nothing.
+  // A file dropped on the window becomes the source, as if chosen with Browse, and several
+  // are the books of a batch; a drop holding a folder or what is no local file is refused
+  // with a message and changes nothing.
   void dropBook_data() {
     QTest::addColumn<QStringList>("names");  // beside the temporary folder; "" is the folder
     QTest::addColumn<QString>("target");     // "window" or the name of a control
@@ -459,10 +460,16 @@ class WindowTest : public QObject {
         << QStringList{QStringLiteral("演义.txt")} << QStringLiteral("Edit15") << QString();
     QTest::newRow("on the source field")
         << QStringList{QStringLiteral("演义.txt")} << QStringLiteral("Edit10") << QString();
+    // Several books are a batch, the first of them in the source field.
     QTest::newRow("two books") << QStringList{QStringLiteral("演义.txt"),
                                               QStringLiteral("notes.md")}
-                               << QStringLiteral("window")
-                               << QStringLiteral("一次只能拖入一个文件!");
+                               << QStringLiteral("window") << QString();
+    QTest::newRow("a book and a folder")
+        << QStringList{QStringLiteral("演义.txt"), QString()} << QStringLiteral("window")
+        << QStringLiteral("不能拖入文件夹，请拖入一个文本文件!");
+    QTest::newRow("a book and a missing file")
+        << QStringList{QStringLiteral("演义.txt"), QStringLiteral("gone.txt")}
+        << QStringLiteral("window") << QStringLiteral("只能拖入本机上的一个文件!");
     QTest::newRow("a folder") << QStringList{QString()} << QStringLiteral("window")
                               << QStringLiteral("不能拖入文件夹，请拖入一个文本文件!");
     QTest::newRow("a missing file")
@@ -509,6 +516,9 @@ class WindowTest : public QObject {
     if (message.isEmpty()) {
       QCOMPARE(w()->Edit10->text(), QDir::toNativeSeparators(folder + QLatin1Char('/') + names[0]));
       QVERIFY(desktop_.messages.empty());
+      QCOMPARE(w()->batch_books().size(), std::size_t(names.size() > 1 ? names.size() : 0));
+      if (names.size() > 1)
+        QCOMPARE(w()->Label21->toolTip(), QStringLiteral("已选 2 本书，按“开始处理”逐本分割"));
     } else {
       QCOMPARE(w()->Edit10->text(), before);
       QCOMPARE(desktop_.messages.size(), std::size_t{1});
