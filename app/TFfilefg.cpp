@@ -750,7 +750,8 @@ void TFfilefg::Button20Click() {
 }
 
 void TFfilefg::show_preview_dialog(std::shared_ptr<filefg::window::PlanEditor> editor) {
-  if (state_.locked()) return;
+  // Nothing opens over a window that closed when the reading ended (a close asked during it).
+  if (state_.locked() || !isVisible()) return;
   auto own = std::make_unique<filefg::window::PlanEditor>(std::move(*editor));
   filefg::app::PreviewDialog dialog(std::move(own), services, this);
   if (show_preview)

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <memory>
 
@@ -288,6 +289,58 @@ class FindMarksTest : public QObject {
     w()->Button19Click();
     QVERIFY(filefg::test::wait_idle(*w()));
     QCOMPARE(w()->Label21->toolTip(), QStringLiteral("第%回 12 个，如“第一回 …”"));
+  }
+
+  // 自动识别 and 预览 read the book on the worker: the click returns at once, the window's
+  // timers go on meanwhile, the inputs are locked until the job's end, and a close asked
+  // meanwhile waits for it.
+  void jobsLeaveTheWindowFree_data() {
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<bool>("close");
+    QTest::newRow("自动识别") << false << false;
+    QTest::newRow("预览") << true << false;
+    QTest::newRow("自动识别, closed meanwhile") << false << true;
+    QTest::newRow("预览, closed meanwhile") << true << true;
+  }
+  void jobsLeaveTheWindowFree() {
+    QFETCH(bool, preview);
+    QFETCH(bool, close);
+    std::string big;
+    for (int k = 1; k <= 40000; ++k)
+      big += G("第" + std::to_string(k) + "回 标题\r\n话说天下大势。\r\n分久必合。\r\n");
+    write_book(big);
+    w()->Edit15->setCurrentText(QStringLiteral("第%回"));
+    QVERIFY(filefg::test::wait_look(*w()));
+    w()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w()));
+    bool shown = false;
+    w()->show_preview = [&](QDialog&) { shown = true; };
+    int ticks = 0;
+    bool locked = true;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, w(), [&] {
+      if (!w()->running()) return;
+      ++ticks;
+      locked = locked && !w()->Edit15->isEnabled() && !w()->Button16->isEnabled();
+    });
+    tick.start(1);
+    (preview ? w()->Button20 : w()->Button19)->click();
+    QVERIFY(w()->running());  // the click has returned; the job goes on
+    if (close) QVERIFY(!w()->close());
+    QVERIFY(filefg::test::wait_idle(*w()));
+    tick.stop();
+    QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+    QVERIFY(locked);
+    if (preview && !close) QTRY_VERIFY(shown);  // once the inputs are free again
+    QTest::qWait(50);
+    QCOMPARE(shown, preview && !close);  // a window closed meanwhile opens no dialog
+    if (preview) {
+      QCOMPARE(marks()[0], QStringLiteral("第%回"));
+    } else {
+      QVERIFY(w()->Label21->toolTip().startsWith(QStringLiteral("第%回 40000 个")));
+    }
+    QTRY_COMPARE(w()->isVisible(), !close);
+    if (!close) QVERIFY(w()->Edit15->isEnabled());
   }
 
   // During a run (here: in its pause) neither button does anything.
