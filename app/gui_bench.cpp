@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
@@ -31,14 +32,16 @@ double since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// Runs the event loop until `done` holds.
+// Runs an event loop until `done` holds. A loop of its own: the application's quit would
+// close the window too.
 void loop_until(const std::function<bool()>& done) {
+  QEventLoop loop;
   QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done()) QCoreApplication::quit();
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
   });
   poll.start(1);
-  QCoreApplication::exec();
+  loop.exec();
 }
 
 // 预览 once: the seconds until the dialog stands, its rows and the slowest page of a scroll
@@ -85,6 +88,7 @@ int main(int argc, char* argv[]) {
   filefg::app::set_application_title();
   const filefg::app::Windows windows = filefg::app::create_windows();
   TFfilefg& w = *windows.Ffilefg;
+  w.show();  // as the program shows it (the preview opens over a shown window only)
 
   bool opened = false;
   int messages = 0;
