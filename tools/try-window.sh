@@ -111,7 +111,9 @@ else
   head -20 "$work/diff" >&2
   fail "the window's tree differs from filefg --headings on the edited plan"
 fi
-diff -q <(tree_of "$out") <(tree_of "$whole_out") >/dev/null &&
+tree_of "$out" >"$work/window.sums"
+tree_of "$whole_out" >"$work/whole.sums"
+cmp -s "$work/window.sums" "$work/whole.sums" &&
   fail "the tree is the whole plan's: the heading was not left out"
 echo "   and differs from the whole plan's tree ($(find "$whole_out" -type f | wc -l) files)"
 echo "all steps as a user expects"
