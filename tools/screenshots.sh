@@ -69,7 +69,7 @@ shot -crop "${fw}x${fh}+${fx}+${fy}" +repage "$out/window.png"
 
 # A run: Return on the focused 开始处理, then the panel while the bar moves.
 xdotool windowactivate --sync "$id" key Return
-sleep "${RUN_SHOT_DELAY:-0.5}"
+sleep "${RUN_SHOT_DELAY:-0.05}"
 shot -crop "${fw}x${fh}+${fx}+${fy}" +repage "$out/window-run.png"
 sleep 4
 # The first window goes, so that the caption below finds the new one.
