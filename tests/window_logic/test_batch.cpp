@@ -270,14 +270,23 @@ TEST_F(BatchRun, ACancelStopsTheBookBeingSplitAndTheRest) {
   EXPECT_NE(summary.find("演义.txt：未处理"), std::string::npos) << summary;
 }
 
-TEST_F(BatchRun, NoQuestionWhenTheMarksCutEveryBook) {
-  books = {books[0]};
+// No question where mark 1 takes a line of every book it can read; a book gone meanwhile
+// still runs, and what its run says goes to the summary, not to a box.
+TEST_F(BatchRun, NoQuestionWhenTheMarksCutEveryBookTheyCanRead) {
+  books = {dir / "无.txt", books[0]};
   Recorder view(&gui);
   window::JobRunner runner(gui);
   const window::Batch batch = run(view, int(window::BatchAnswer::cancel), runner);
   EXPECT_TRUE(asked.empty());
-  EXPECT_EQ(files_of(0), 4u);
-  EXPECT_EQ(batch.books[0].result.status, RunStatus::done);
+  ASSERT_EQ(batch.books.size(), 2u);
+  EXPECT_EQ(batch.books[0].result.status, RunStatus::source_missing);
+  EXPECT_EQ(batch.books[0].said, batch.books[0].result.message);
+  EXPECT_EQ(batch.books[1].result.status, RunStatus::done);
+  EXPECT_EQ(files_of(1), 4u);
+  EXPECT_EQ(std::count_if(view.events.begin(), view.events.end(),
+                          [](const std::string& e) { return e.rfind("message", 0) == 0; }),
+            0);
+  EXPECT_NE(window::batch_summary(batch.books).find("无.txt：源文件不存在"), std::string::npos);
 }
 
 }  // namespace
