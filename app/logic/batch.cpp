@@ -164,21 +164,26 @@ std::string batch_note(std::size_t books) {
 std::string batch_summary(const std::vector<BatchBook>& books) {
   std::size_t done = 0;
   std::size_t files = 0;
+  bool epub = false;
   for (const BatchBook& b : books) {
     if (b.ran && b.result.status == RunStatus::done) {
       ++done;
       files += b.result.pieces_written;
+      epub = epub || !b.result.output_file.empty();
     }
   }
-  std::string s = "已分割 " + std::to_string(done) + " 本书（共 " + std::to_string(books.size()) +
-                  " 本），写入 " + std::to_string(files) +
-                  " 个文件，各在书旁的“分割数据”文件夹里：";
+  std::string s =
+      "已分割 " + std::to_string(done) + " 本书（共 " + std::to_string(books.size()) + " 本），";
+  s += epub ? std::string("各写成书旁的一本 EPUB 电子书：")
+            : "写入 " + std::to_string(files) + " 个文件，各在书旁的“分割数据”文件夹里：";
   for (const BatchBook& b : books) {
     s += "\n" + file_name_utf8(b.source) + "：";
     if (b.skipped) {
       s += "已跳过（特征标志1找不到任何一行）";
     } else if (!b.ran) {
       s += "未处理";  // the batch was stopped before it
+    } else if (b.result.status == RunStatus::done && !b.result.output_file.empty()) {
+      s += "已写入 " + file_name_utf8(b.result.output_file);
     } else if (b.result.status == RunStatus::done) {
       s += "已写入 " + std::to_string(b.result.pieces_written) + " 个文件";
       if (b.one_file) s += "（全书一个文件）";

@@ -13,6 +13,7 @@ RunInputs run_inputs(const ControlValues& values, FileSystem* fs,
   in.mark2 = utf8_to_engine(values.mark2);
   in.mark3 = utf8_to_engine(values.mark3);
   in.output_encoding = values.utf8_output ? OutputEncoding::utf8 : OutputEncoding::gbk;
+  in.format = values.epub_output ? OutputFormat::epub : OutputFormat::folder;
   in.reset_mode = ResetMode::create_after_pause;
   in.plan = std::move(plan);
   in.fs = fs;

@@ -17,6 +17,7 @@ struct ControlValues {
   std::string mark1, mark2, mark3;  // 特征标志1..3, UTF-8, exactly as they stand
   bool numbering = true;            // 章节用3位数字编号
   bool utf8_output = false;         // 输出编码 UTF-8 (else GBK)
+  bool epub_output = false;         // EPUB: one e-book beside the book instead of the folder
 };
 
 // The run the window starts: the marks in the engine's text, the window's pause before the

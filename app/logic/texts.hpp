@@ -32,5 +32,7 @@ inline constexpr std::string_view kPlanFilter = "标题方案(*.plan *.txt)";
 
 // "已写入 N 个文件：" and the folder: said after a run when no file manager opened it.
 std::string written(std::size_t pieces, std::string_view folder_utf8);
+// "已写入电子书：" and the .epub: the same after a run that made an e-book.
+std::string written_epub(std::string_view file_utf8);
 
 }  // namespace filefg::window::text

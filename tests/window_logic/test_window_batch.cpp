@@ -185,6 +185,22 @@ TEST(BatchSummary, OneLineABookAfterTheCounts) {
             "己.txt：未处理");
 }
 
+// Books made into e-books: each line names its .epub, the first the form, not a file count.
+TEST(BatchSummary, EBooksByName) {
+  std::vector<BatchBook> books = books_named({{"甲.txt", false}, {"乙.txt", false}});
+  for (BatchBook& b : books) {
+    b.ran = true;
+    b.result.pieces_written = 7;
+    b.result.output_file = epub_path_for(b.source);
+  }
+  books[1].result.status = RunStatus::write_failed;
+  books[1].said = G("无法写入文件：\n乙.epub");
+  EXPECT_EQ(window::batch_summary(books),
+            "已分割 1 本书（共 2 本），各写成书旁的一本 EPUB 电子书：\n"
+            "甲.txt：已写入 甲.epub\n"
+            "乙.txt：无法写入文件： 乙.epub");
+}
+
 // Whole batches on the worker over real books: one the marks cut, one they do not.
 class BatchRun : public ::testing::Test {
  protected:
@@ -252,6 +268,32 @@ TEST_F(BatchRun, EveryAnswerOfTheQuestion) {
     }
     for (std::size_t k = 1; k < view.units.size(); ++k) EXPECT_GE(view.units[k], view.units[k - 1]);
   }
+}
+
+TEST_F(BatchRun, EBooksBesideTheBooks) {
+  Recorder view(&gui);
+  window::JobRunner runner(gui);
+  window::Batch batch;
+  RunInputs in;
+  in.mark1 = G("第%卷");
+  in.format = OutputFormat::epub;
+  std::atomic<bool> numbering{false};
+  bool ended = false;
+  ASSERT_TRUE(runner.start(
+      [&](window::JobContext& job) {
+        window::run_batch(
+            job, batch, books, in, view, numbering, {0ms, 1, 0ms},
+            [](const std::string&) { return int(window::BatchAnswer::split_anyway); });
+      },
+      [&] { ended = true; }));
+  ASSERT_TRUE(gui.run_until([&] { return ended; }));
+  for (std::size_t k = 0; k < books.size(); ++k) {
+    EXPECT_EQ(batch.books[k].result.status, RunStatus::done);
+    EXPECT_TRUE(std::filesystem::is_regular_file(epub_path_for(books[k]))) << k;
+    EXPECT_FALSE(std::filesystem::exists(output_folder_for(books[k]))) << k;
+  }
+  EXPECT_NE(window::batch_summary(batch.books).find("回目.txt：已写入 回目.epub"),
+            std::string::npos);
 }
 
 TEST_F(BatchRun, ACancelStopsTheBookBeingSplitAndTheRest) {

@@ -183,8 +183,12 @@ TEST(Controls, TheValuesBecomeTheRunsInputsInTheEnginesText) {
   EXPECT_EQ(in.output_encoding, OutputEncoding::utf8);
   EXPECT_EQ(in.reset_mode, ResetMode::create_after_pause);
   EXPECT_FALSE(in.plan);
+  EXPECT_EQ(in.format, OutputFormat::folder);
   auto rows = std::make_shared<PlanRows>(PlanRows{{3, 1}});
   EXPECT_EQ(window::run_inputs(v, nullptr, rows).plan, rows);
+  v.epub_output = true;  // EPUB: the e-book, by the marks or by the plan alike
+  EXPECT_EQ(window::run_inputs(v, nullptr).format, OutputFormat::epub);
+  EXPECT_EQ(window::run_inputs(v, nullptr, rows).format, OutputFormat::epub);
 }
 
 }  // namespace
