@@ -217,6 +217,9 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
   ComboBox3 = place(new QComboBox(Panel10), "ComboBox3", 312, 222, 81, 21);
   ComboBox3->addItems({QStringLiteral("GBK"), QStringLiteral("UTF-8")});
   ComboBox3->setCurrentIndex(0);
+  // EPUB: one e-book beside the book instead of the folder, in the rest of that row, under
+  // 预览.
+  CheckBox2 = place(new QCheckBox(QStringLiteral("EPUB"), Panel10), "CheckBox2", 408, 224, 75, 17);
   Button16 =
       place(new QPushButton(QStringLiteral("开始处理"), Panel10), "Button16", 232, 256, 75, 33);
   // Beside the Start button, in the free part of its row, out of the design's tab cycle.
@@ -275,7 +278,8 @@ TFfilefg::TFfilefg(QWidget* parent) : QWidget(parent, Qt::Window) {
   QWidget::setTabOrder(ComboBox2, CheckBox1);
   // After the design's controls: the output encoding, 自动识别 and 预览, then round again.
   QWidget::setTabOrder(CheckBox1, ComboBox3);
-  QWidget::setTabOrder(ComboBox3, Button19);
+  QWidget::setTabOrder(ComboBox3, CheckBox2);
+  QWidget::setTabOrder(CheckBox2, Button19);
   QWidget::setTabOrder(Button19, Button20);
   Button16->setFocus();  // the first tab stop
 
@@ -440,6 +444,7 @@ filefg::window::ControlValues TFfilefg::control_values() const {
   v.mark3 = ComboBox2->currentText().toStdString();
   v.numbering = CheckBox1->isChecked();
   v.utf8_output = ComboBox3->currentIndex() == 1;
+  v.epub_output = CheckBox2->isChecked();
   return v;
 }
 
@@ -543,9 +548,12 @@ void TFfilefg::start_split(std::shared_ptr<const filefg::PlanRows> plan) {
   auto ended = [this, outcome, view] {
     if (outcome->ran && outcome->result.status == filefg::RunStatus::done && outcome->unopened) {
       // Without a file manager nothing else would say where the files went.
-      show_message(q(text::written(
-          outcome->result.pieces_written,
-          filefg::app::path_to_qstring(outcome->result.output_folder).toStdString())));
+      const filefg::RunResult& r = outcome->result;
+      show_message(
+          q(r.output_file.empty()
+                ? text::written(r.pieces_written,
+                                filefg::app::path_to_qstring(r.output_folder).toStdString())
+                : text::written_epub(filefg::app::path_to_qstring(r.output_file).toStdString())));
     }
     if (outcome->autodetect)
       QMetaObject::invokeMethod(this, &TFfilefg::Button19Click, Qt::QueuedConnection);

@@ -59,6 +59,7 @@ class TFfilefg : public QWidget {
   QCheckBox* CheckBox1 = nullptr;   // the numbering option
   QLabel* Label20 = nullptr;        // "输出编码："
   QComboBox* ComboBox3 = nullptr;   // the output encoding: GBK (default) or UTF-8
+  QCheckBox* CheckBox2 = nullptr;   // "EPUB": an e-book beside the book, not the folder
   QPushButton* Button16 = nullptr;  // Start
   QLabel* Label9 = nullptr;
   QLabel* Label19 = nullptr;

@@ -794,6 +794,31 @@ class RunTest : public QObject {
     QCOMPARE(desktop_.opened.size(), std::size_t{1});
   }
 
+  // EPUB checked: the run makes one e-book beside the book and no folder; where no file
+  // manager opens the book's folder, a message names the e-book. The check box lies in the
+  // free part of its row, over no other control.
+  void epubRun() {
+    for (QWidget* child :
+         w()->Panel10->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child == w()->CheckBox2 || child == w()->Panel1) continue;
+      QVERIFY2(!child->geometry().intersects(w()->CheckBox2->geometry()),
+               qPrintable(child->objectName()));
+    }
+    QVERIFY(!w()->CheckBox2->isChecked());
+    write_book();
+    w()->CheckBox2->setChecked(true);
+    desktop_.folder_opens = false;
+    QTest::mouseClick(w()->Button16, Qt::LeftButton);
+    QVERIFY(filefg::test::wait_idle(*w()));
+    const fs::path epub = *dir_ / "演义.epub";
+    QVERIFY(fs::is_regular_file(epub));
+    QVERIFY(fs::file_size(epub) > 0);
+    QVERIFY(!fs::exists(output()));
+    QCOMPARE(desktop_.opened.size(), std::size_t{1});
+    QCOMPARE(desktop_.messages.size(), std::size_t{1});
+    QCOMPARE(desktop_.messages[0].text, QStringLiteral("已写入电子书：") + q(epub));
+  }
+
   // Several dropped books: 开始处理 splits them one after the other under one bar that only
   // moves on, asks once about the book mark 1 takes no line of, opens no folder, and ends
   // with one message of what became of each book. Each answer of the question.

@@ -259,10 +259,10 @@ class WindowTest : public QObject {
 
   void tabOrder() {
     QVERIFY(QTest::qWaitForWindowActive(w()));
-    // The design's cycle, then the output encoding, 自动识别 and 预览, and round again.
+    // The design's cycle, then the output encoding, EPUB, 自动识别 and 预览, and round again.
     const QList<QWidget*> order{w()->Button16,  w()->Edit10,    w()->Button17,  w()->Edit15,
                                 w()->ComboBox1, w()->ComboBox2, w()->CheckBox1, w()->ComboBox3,
-                                w()->Button19,  w()->Button20,  w()->Button16};
+                                w()->CheckBox2, w()->Button19,  w()->Button20,  w()->Button16};
     QVERIFY(order[0]->hasFocus());
     for (int i = 1; i < order.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
