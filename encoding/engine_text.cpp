@@ -193,7 +193,7 @@ namespace {
 // byte takes any byte from 40 to FE with it, as Windows reads code page 936, and what
 // stands for no character reads "?".
 template <typename Put>
-void shown_each(std::string_view text, Put put) {
+void shown_each(std::string_view text, Put put, char32_t none = '?') {
   const Tables& t = tables();
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* e = p + text.size();
@@ -204,36 +204,40 @@ void shown_each(std::string_view text, Put put) {
       ++p;
     } else if (is_lead(c) && e - p >= 2 && p[1] >= 0x40 && p[1] <= 0xFE) {
       const char16_t u = p[1] == 0x7F ? char16_t{0} : t.dec2[pair_index(c, p[1])];
-      put(u ? char32_t(u) : char32_t('?'));
+      put(u ? char32_t(u) : none);
       p += 2;
     } else {
       char32_t u;
       p += engine_decode(p, e, u);
-      put(u == kReplacementChar ? char32_t('?') : u);
+      put(u == kReplacementChar ? none : u);
     }
   }
 }
 
 }  // namespace
 
-std::string shown_utf8(std::string_view text) {
+std::string shown_utf8(std::string_view text, char32_t none) {
   std::string out;
   out.reserve(text.size() + text.size() / 2);
-  shown_each(text, [&](char32_t u) { append_utf8(out, u); });
+  shown_each(
+      text, [&](char32_t u) { append_utf8(out, u); }, none);
   return out;
 }
 
-std::u16string shown_utf16(std::string_view text) {
+std::u16string shown_utf16(std::string_view text, char32_t none) {
   std::u16string out;
   out.reserve(text.size());
-  shown_each(text, [&](char32_t u) {
-    if (u >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(u));
-    }
-  });
+  shown_each(
+      text,
+      [&](char32_t u) {
+        if (u >= 0x10000) {
+          out.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
+          out.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
+        } else {
+          out.push_back(static_cast<char16_t>(u));
+        }
+      },
+      none);
   return out;
 }
 

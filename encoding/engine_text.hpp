@@ -62,9 +62,10 @@ void engine_to_utf8(std::string_view text, std::string& out);
 
 // Engine text as the user is shown it and as the file system is given it, in UTF-8 and in
 // UTF-16, read the way Windows reads code page 936 (a lead byte takes any byte from 40 to FE
-// with it): a byte or pair that stands for no character reads "?". Zero bytes are kept.
-std::string shown_utf8(std::string_view text);
-std::u16string shown_utf16(std::string_view text);
+// with it): a byte or pair that stands for no character reads `none` ("?" as Windows shows
+// it; the file system is given "？", which every system takes in a name). Zero bytes are kept.
+std::string shown_utf8(std::string_view text, char32_t none = U'?');
+std::u16string shown_utf16(std::string_view text, char32_t none = U'?');
 
 // ---- Tables for decoders that look up every character of a book ----
 //

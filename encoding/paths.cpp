@@ -12,12 +12,19 @@ namespace fs = std::filesystem;
 
 namespace filefg {
 
+namespace {
+// What a name holds for a byte or pair that stands for no character (a bad byte of the book
+// read as U+FFFD, a pair code page 936 leaves empty): the full-width "？", as for a "?" of the
+// heading itself; Windows refuses "?" in a name, and a tree must be the same on every system.
+constexpr char32_t kNoCharacterInName = U'\uFF1F';
+}  // namespace
+
 fs::path native_path(std::string_view engine) {
 #ifdef _WIN32
-  const std::u16string wide = shown_utf16(engine);
+  const std::u16string wide = shown_utf16(engine, kNoCharacterInName);
   return fs::path(std::wstring(wide.begin(), wide.end()));
 #else
-  return fs::path(shown_utf8(engine));
+  return fs::path(shown_utf8(engine, kNoCharacterInName));
 #endif
 }
 

@@ -11,7 +11,8 @@
 namespace filefg {
 
 // A name or path in the engine's text as a native path, read as shown_utf8 and shown_utf16
-// read it (encoding/engine_text.hpp).
+// read it (encoding/engine_text.hpp), but for what stands for no character, which becomes
+// "？" rather than "?": every system takes it in a name.
 std::filesystem::path native_path(std::string_view engine);
 
 // A native path in code page 936, the form messages and reports name it in; *lossless, when

@@ -1,5 +1,6 @@
 // The real file system: names in code page 936, whole-file reads and writes, a write that
 // fails leaving no file, and a tree removal that never follows a symbolic link.
+#include "encoding/engine_text.hpp"
 #include "encoding/paths.hpp"
 #include "platform/fs.hpp"
 
@@ -53,6 +54,27 @@ TEST(Paths, Cp936NamesBecomeNativeAndBack) {
   bool lossless = false;
   EXPECT_EQ(cp936_path(native_path(gbk), &lossless), gbk);
   EXPECT_TRUE(lossless);
+}
+
+// What stands for no character in a name (a bad byte of the book, read as U+FFFD; a pair
+// code page 936 leaves empty) is given to the file system as "？": a "?" would make Windows
+// refuse the file, and with it the whole run. A "?" of the text itself stays as it is here
+// (the names of pieces have made it "？" already).
+TEST(Paths, WhatStandsForNoCharacterIsAFullWidthQuestionMark) {
+  const struct {
+    std::string engine;
+    const char* utf8;
+  } cases[] = {
+      {"\xBC\xD7\x84\x31\xA4\x37\xD2\xD2", "甲？乙"},  // U+FFFD's GB18030 form
+      {"a\x81\x7Fz", "a？z"},                          // a pair that stands for nothing
+      {"\x81\x30\x81\x30", "\u0080"},                  // a four-byte form of a character
+      {"a?b", "a?b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(native_path(c.engine), path_from_utf8(c.utf8));
+  }
+  EXPECT_EQ(shown_utf8("\xBC\xD7\x84\x31\xA4\x37"), "甲?") << "what the user is shown keeps \"?\"";
 }
 
 TEST(Paths, CharactersWithoutCp936FormAreReported) {

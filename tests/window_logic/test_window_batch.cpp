@@ -211,7 +211,7 @@ class BatchRun : public ::testing::Test {
 
   void SetUp() override {
     test::write_bytes(books[0], test::crlf(test::kWorkedBook));
-    test::write_bytes(books[1], test::crlf({G("第一回 甲"), G("正文"), G("第二回 乙"), G("正文")}));
+    test::write_bytes(books[1], test::crlf({"第一回 甲", "正文", "第二回 乙", "正文"}));
   }
   window::Batch run(Recorder& view, int answer, window::JobRunner& runner) {
     window::Batch batch;
