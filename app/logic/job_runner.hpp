@@ -46,6 +46,9 @@ class JobContext {
 
   // The window asked the job to stop (or the runner is going away). Cheap.
   bool cancel_requested() const { return s_->cancel.load(std::memory_order_relaxed); }
+  // The same as a flag, for work that takes one (the preview's reading): it stays valid for
+  // as long as the job runs.
+  const std::atomic<bool>* cancel_flag() const { return &s_->cancel; }
 
   // Runs call on the GUI thread, later; returns at once.
   void report(std::function<void()> call);
