@@ -83,7 +83,15 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& s) const { return path_ / s; }
+  // s is UTF-8, as every name in the tests; Windows would read a narrow name in its ANSI
+  // code page.
+  std::filesystem::path operator/(const std::string& s) const {
+#ifdef _WIN32
+    return path_ / std::filesystem::path(std::u8string(s.begin(), s.end()));
+#else
+    return path_ / s;
+#endif
+  }
 
  private:
   std::filesystem::path path_;
