@@ -24,8 +24,13 @@ void MessagePost::run(LPARAM call) {
 
 void MessagePost::drop_pending(HWND target) {
   MSG msg;
-  while (PeekMessageW(&msg, target, kCallMessage, kCallMessage, PM_REMOVE))
+  while (PeekMessageW(&msg, target, kCallMessage, kCallMessage, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {  // some systems hand it out whatever the filter
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
     delete reinterpret_cast<std::function<void()>*>(msg.lParam);
+  }
 }
 
 namespace {

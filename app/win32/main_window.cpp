@@ -659,11 +659,13 @@ LRESULT MainWindow::handle(UINT m, WPARAM wp, LPARAM lp) {
       KillTimer(hwnd_, kPauseTimer);
       runner_.reset();
       look_runner_.reset();
+      // The calls the jobs posted go before the quit is posted: a look for them would find
+      // the quit too and take it.
+      post_.set_target(nullptr);
+      MessagePost::drop_pending(hwnd_);
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
-      MessagePost::drop_pending(hwnd_);
-      post_.set_target(nullptr);
       hwnd_ = nullptr;
       return 0;
     default:
