@@ -70,6 +70,12 @@ PreviewMade make_preview(const RunInputs& in, std::shared_ptr<const BookStudy> s
     }
     rows = std::move(m.rows);
     preamble_end = m.preamble_end;
+    if (rows.empty()) {
+      // The marks take no line: the book's own heading plan, if it finds any, is what there
+      // is to edit.
+      const BookPlan plan = plan_for_book(in.source, fs, in.source_encoding);
+      if (plan.status == RunStatus::done) rows = rows_of_plan(plan.plan);
+    }
   }
   if ((cancel && cancel->load()) || !index || !index->ok()) return made;
   const std::size_t first = rows.empty() ? kNoLine : rows.front().line;

@@ -40,7 +40,8 @@ struct PreviewMade {
   std::string message;
 };
 // With a study, the rows of its heading plan; without one, the headings the marks of `in`
-// take. The book's index is read beside the marks, on a thread of its own.
+// take, or, where they take no line, the rows of the book's own heading plan. The book's index is
+// read beside the marks, on a thread of its own.
 PreviewMade make_preview(const RunInputs& in, std::shared_ptr<const BookStudy> study,
                          bool numbering, const std::atomic<bool>* cancel = nullptr);
 

@@ -98,6 +98,13 @@ TEST_F(Jobs, ThePreviewOpensOnTheMarksHeadingsOrOnTheStudysPlan) {
     EXPECT_EQ(by_plan.editor->row(i).line, by_marks.editor->row(i).line) << i;
   // Numbering as asked: the names are the run's.
   EXPECT_EQ(shown_utf8(by_plan.editor->shape(0).file), "第001回 宴桃园.txt");
+
+  // Marks that take no line of the book, and no study: the book's own heading plan.
+  const window::PreviewMade by_book = window::make_preview(inputs("第%卷"), nullptr, false);
+  ASSERT_TRUE(by_book.editor) << by_book.message;
+  ASSERT_EQ(by_book.editor->size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(by_book.editor->row(i).line, by_marks.editor->row(i).line) << i;
 }
 
 TEST_F(Jobs, ThePreviewSaysWhyItCannotOpenAndOpensOnNothingOnceCancelled) {
