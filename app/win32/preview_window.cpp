@@ -28,7 +28,10 @@ namespace text = window::text;
 constexpr wchar_t kClass[] = L"FilefgPreview";
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr SIZE kSize{900, 640};
-constexpr int kColumnWidths[window::kPreviewColumns] = {300, 44, 64, 220, 56, 72, 200};
+// The columns' widths: the numbers and the notes keep theirs (seven digits fit), the heading
+// (0) and its file (3) share what they leave, so that every column shows at any width.
+constexpr int kColumnWidths[window::kPreviewColumns] = {0, 44, 68, 0, 60, 76, 100};
+constexpr int kMinShared = 40;
 
 enum Id : int {
   kSummary = 2001,
@@ -115,8 +118,11 @@ bool Preview::run() {
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
   GetMonitorInfoW(MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST), &mi);
-  const int w = std::min<int>(frame.right - frame.left, mi.rcWork.right - mi.rcWork.left);
-  const int h = std::min<int>(frame.bottom - frame.top, mi.rcWork.bottom - mi.rcWork.top);
+  // Its designed size, or less where the screen is smaller.
+  const int w =
+      std::min<int>(frame.right - frame.left, (mi.rcWork.right - mi.rcWork.left) * 9 / 10);
+  const int h =
+      std::min<int>(frame.bottom - frame.top, (mi.rcWork.bottom - mi.rcWork.top) * 9 / 10);
   const int x =
       std::clamp<int>((over.left + over.right - w) / 2, mi.rcWork.left, mi.rcWork.right - w);
   const int y =
@@ -182,7 +188,7 @@ void Preview::make_controls() {
     const std::wstring name = from_utf8(window::preview_column(k));
     HDITEMW item{};
     item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
-    item.cxy = scaled(kColumnWidths[k], scale_);
+    item.cxy = scaled(kColumnWidths[k] ? kColumnWidths[k] : kMinShared, scale_);
     item.pszText = const_cast<wchar_t*>(name.c_str());
     item.fmt = HDF_STRING | (k == 2 || k == 4 || k == 5 ? HDF_RIGHT : HDF_LEFT);
     SendMessageW(header_, HDM_INSERTITEMW, k, reinterpret_cast<LPARAM>(&item));
@@ -210,6 +216,17 @@ void Preview::layout() {
   const int middle = std::max(0, note_y - scaled(4, scale_) - y);
   const int tree_h = std::max(0, middle * 3 / 4 - head);
   MoveWindow(header_, m, y, width, head, TRUE);
+  int fixed = 0;
+  for (int k : kColumnWidths) fixed += scaled(k, scale_);
+  // Within the tree's client area, its vertical scroll bar left out.
+  const int shared = std::max(scaled(kMinShared, scale_),
+                              (width - fixed - GetSystemMetrics(SM_CXVSCROLL) - 4) / 2);
+  for (std::size_t k = 0; k < window::kPreviewColumns; ++k) {
+    HDITEMW item{};
+    item.mask = HDI_WIDTH;
+    item.cxy = kColumnWidths[k] ? scaled(kColumnWidths[k], scale_) : shared;
+    SendMessageW(header_, HDM_SETITEMW, k, reinterpret_cast<LPARAM>(&item));
+  }
   MoveWindow(tree_, m, y + head, width, tree_h, TRUE);
   MoveWindow(text_, m, y + head + tree_h + scaled(4, scale_), width,
              std::max(0, middle - head - tree_h - scaled(4, scale_)), TRUE);
