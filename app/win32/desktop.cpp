@@ -5,6 +5,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -163,57 +164,168 @@ std::optional<std::wstring> choose_file(HWND owner, const FileChoice& c) {
 
 namespace {
 
+// The message and the question are one small modal window of the program's own: the text
+// in the design's font, a row of buttons under it, the first the default and Esc the last.
+// Windows' own boxes name their buttons in the system's language, and its task dialogs are
+// not drawn by every system the program meets (wine draws none).
+constexpr wchar_t kBoxClass[] = L"FilefgBox";
 constexpr int kFirstButton = 100;
 
-// A task dialog with these buttons; the index of the one pressed, -1 when none was (closed
-// by Esc where allowed) or the dialog could not be shown (then *shown is false).
-int task_dialog(HWND owner, const std::wstring& caption, const std::wstring& text,
-                const std::vector<std::wstring>& answers, bool esc_closes, bool* shown) {
-  std::vector<TASKDIALOG_BUTTON> buttons;
-  for (std::size_t k = 0; k < answers.size(); ++k)
-    buttons.push_back({kFirstButton + static_cast<int>(k), answers[k].c_str()});
-  TASKDIALOGCONFIG config{};
-  config.cbSize = sizeof config;
-  config.hwndParent = owner;
-  config.dwFlags =
-      TDF_POSITION_RELATIVE_TO_WINDOW | (esc_closes ? TDF_ALLOW_DIALOG_CANCELLATION : 0);
-  config.pszWindowTitle = caption.c_str();
-  config.pszContent = text.c_str();
-  config.cButtons = static_cast<UINT>(buttons.size());
-  config.pButtons = buttons.data();
-  config.nDefaultButton = kFirstButton;
-  int pressed = 0;
-  *shown = SUCCEEDED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr));
-  if (!*shown) return -1;
-  const int k = pressed - kFirstButton;
-  return k >= 0 && k < static_cast<int>(answers.size()) ? k : -1;
+struct Box {
+  int answer = -1;
+  bool done = false;
+  std::size_t buttons = 0;
+};
+
+LRESULT CALLBACK box_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  auto* box = reinterpret_cast<Box*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+  switch (m) {
+    case WM_COMMAND:
+      if (box && HIWORD(wp) == BN_CLICKED) {
+        const int k = LOWORD(wp) - kFirstButton;
+        if (k >= 0 && k < static_cast<int>(box->buttons)) {
+          box->answer = k;
+          box->done = true;
+        }
+      }
+      return 0;
+    case WM_CLOSE:  // the close box: the last answer, as Esc
+      if (box) {
+        box->answer = static_cast<int>(box->buttons) - 1;
+        box->done = true;
+      }
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    default:
+      return DefWindowProcW(w, m, wp, lp);
+  }
+}
+
+int show_box(HWND owner, const std::wstring& caption, const std::wstring& text,
+             const std::vector<std::wstring>& answers) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = box_proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kBoxClass;
+  RegisterClassExW(&wc);  // a second registration fails harmlessly
+
+  const UINT dpi = window_dpi(owner);
+  auto px = [dpi](int designed) { return MulDiv(designed, static_cast<int>(dpi), 96); };
+  HFONT font = make_font(Face::song, px(13));
+  // The text's size, wrapped at a width a sentence of the program fits in.
+  HDC dc = GetDC(owner);
+  HGDIOBJ was = SelectObject(dc, font);
+  RECT measured{0, 0, px(420), 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  int button_w = px(75);
+  for (const std::wstring& a : answers) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, a.c_str(), static_cast<int>(a.size()), &size);
+    button_w = std::max<int>(button_w, size.cx + px(24));
+  }
+  SelectObject(dc, was);
+  ReleaseDC(owner, dc);
+
+  const int margin = px(16), gap = px(8), button_h = px(25);
+  const int row_w = static_cast<int>(answers.size()) * (button_w + gap) - gap;
+  const int client_w = std::max<int>(measured.right, row_w) + 2 * margin;
+  const int client_h = margin + measured.bottom + margin + button_h + margin;
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  const RECT frame = frame_for_client(RECT{0, 0, client_w, client_h}, style, ex_style, dpi);
+  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  // Centred over the owner, inside its monitor's work area.
+  RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (owner) GetWindowRect(owner, &over);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromRect(&over, MONITOR_DEFAULTTONEAREST), &mi);
+  const int x = std::clamp<int>((over.left + over.right - w) / 2, mi.rcWork.left,
+                                std::max(mi.rcWork.left, mi.rcWork.right - w));
+  const int y = std::clamp<int>((over.top + over.bottom - h) / 2, mi.rcWork.top,
+                                std::max(mi.rcWork.top, mi.rcWork.bottom - h));
+
+  Box box;
+  box.buttons = answers.size();
+  HWND w_box = CreateWindowExW(ex_style, kBoxClass, caption.c_str(), style, x, y, w, h, owner,
+                               nullptr, instance, nullptr);
+  if (!w_box) {
+    DeleteObject(font);
+    return -1;
+  }
+  SetWindowLongPtrW(w_box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
+  HWND label = CreateWindowExW(
+      0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin,
+      client_w - 2 * margin, measured.bottom, w_box, nullptr, instance, nullptr);
+  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  std::vector<HWND> buttons;
+  int bx = (client_w - row_w) / 2;
+  for (std::size_t k = 0; k < answers.size(); ++k) {
+    HWND b = CreateWindowExW(
+        0, L"BUTTON", answers[k].c_str(),
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (k == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), bx,
+        client_h - margin - button_h, button_w, button_h, w_box,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstButton + static_cast<int>(k))), instance,
+        nullptr);
+    SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    buttons.push_back(b);
+    bx += button_w + gap;
+  }
+
+  const bool owner_enabled = owner && IsWindowEnabled(owner);
+  if (owner_enabled) EnableWindow(owner, FALSE);
+  ShowWindow(w_box, SW_SHOWNORMAL);
+  if (!buttons.empty()) SetFocus(buttons.front());
+  MSG msg;
+  while (!box.done) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
+      break;
+    }
+    if (msg.message == WM_KEYDOWN && (msg.hwnd == w_box || IsChild(w_box, msg.hwnd))) {
+      if (msg.wParam == VK_ESCAPE) {
+        box.answer = static_cast<int>(answers.size()) - 1;
+        box.done = true;
+        continue;
+      }
+      if (msg.wParam == VK_RETURN) {  // the focused button, else the first
+        HWND focus = GetFocus();
+        const auto it = std::find(buttons.begin(), buttons.end(), focus);
+        box.answer = it != buttons.end() ? static_cast<int>(it - buttons.begin()) : 0;
+        box.done = true;
+        continue;
+      }
+    }
+    if (IsDialogMessageW(w_box, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  // The owner takes the focus back before the box goes, so that no other program's window
+  // comes to the front.
+  if (owner_enabled) EnableWindow(owner, TRUE);
+  if (owner) SetActiveWindow(owner);
+  DestroyWindow(w_box);
+  DeleteObject(font);
+  return box.answer;
 }
 
 }  // namespace
 
 void message_box(HWND owner, const std::wstring& caption, const std::wstring& text) {
-  bool shown = false;
-  task_dialog(owner, caption, text, {L"确定"}, true, &shown);
-  if (!shown) MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK);
+  show_box(owner, caption, text, {L"确定"});
 }
 
 int ask_box(HWND owner, const std::wstring& caption, const std::wstring& text,
             const std::vector<std::wstring>& answers) {
-  bool shown = false;
-  const int k = task_dialog(owner, caption, text, answers, false, &shown);
-  if (shown || answers.size() != 3) return k;
-  // Without task dialogs (common controls older than 6): yes, no and cancel stand for the
-  // three answers, named in the text.
-  const std::wstring named =
-      text + L"\n\n" + answers[0] + L"：是    " + answers[1] + L"：否    " + answers[2] + L"：取消";
-  switch (MessageBoxW(owner, named.c_str(), caption.c_str(), MB_YESNOCANCEL)) {
-    case IDYES:
-      return 0;
-    case IDNO:
-      return 1;
-    default:
-      return 2;
-  }
+  return show_box(owner, caption, text, answers);
 }
 
 bool open_url(HWND owner, const std::wstring& url) {

@@ -1,8 +1,8 @@
 // What the Win32 window asks of Windows: the design's fonts (the first installed face of a
-// list), the monitor's scale, the file chooser, the message box and the question box (task
-// dialogs, so that their buttons read in Chinese whatever the system's language), the
-// browser and Explorer, and the calls the worker thread hands to the window's thread as
-// posted messages.
+// list), the monitor's scale, the file chooser, the message box and the question box (small
+// modal windows of the program's own, so that their buttons read in Chinese whatever the
+// system's language), the browser and Explorer, and the calls the worker thread hands to the
+// window's thread as posted messages.
 #pragma once
 
 #include <windows.h>
@@ -61,8 +61,8 @@ std::optional<std::wstring> choose_file(HWND owner, const FileChoice& choice);
 
 // A modal message with one button 确定 and no icon; returns when it is closed.
 void message_box(HWND owner, const std::wstring& caption, const std::wstring& text);
-// A modal question with one button per answer, the first the default; the index of the
-// button pressed.
+// A modal question with one button per answer, the first the default and Esc the last; the
+// index of the button pressed, -1 when it could not be asked.
 int ask_box(HWND owner, const std::wstring& caption, const std::wstring& text,
             const std::vector<std::wstring>& answers);
 
