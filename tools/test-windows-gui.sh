@@ -116,28 +116,76 @@ wait_exit() {
 work=build-windows/compare-gui
 rm -rf "$work"
 mkdir -p "$work/linux" "$work/windows"
-name="青禾 山记"
-cp samples/qinghe-shanji.txt "$work/linux/$name.txt"
-cp samples/qinghe-shanji.txt "$work/windows/$name.txt"
-build/bin/filefg -q "$work/linux/$name.txt"
+# A book named in Chinese with a blank, the bundled sample; one whose headings the default
+# marks miss (the question before a one-file run); a long one, for a run stopped by Esc.
+cp samples/qinghe-shanji.txt "$work/linux/青禾 山记.txt"
+printf '书名\r\n第一回 宴桃园\r\n正文\r\n正文\r\n第二回 斩黄巾\r\n正文\r\n正文\r\n' |
+  iconv -f UTF-8 -t GB18030 >"$work/linux/回.txt"
+long_book() {
+  awk 'BEGIN {
+    for (v = 1; v <= 40; v++) {
+      printf "第%d卷 山外\r\n", v
+      for (c = 1; c <= 200; c++) {
+        printf "第%d章 夜雨\r\n", c
+        for (l = 1; l <= 60; l++) printf "　　山中无甲子，寒尽不知年。这是第%d卷第%d章的第%d行。\r\n", v, c, l
+      }
+    }
+  }' | iconv -f UTF-8 -t GB18030
+}
+long_book >"$work/windows/长篇.txt"
+for book in "$work/linux"/*.txt; do
+  cp "$book" "$work/windows/"
+  build/bin/filefg -q "$book" 2>/dev/null
+done
 
-start_gui "$work/windows" "$name.txt"
+# case NAME WHAT KEYS...: filefg-gui.exe NAME.txt, then each key in turn ("wait:CAPTION"
+# waits for a window), until Explorer shows the output folder; the tree it wrote must be the
+# Linux command line's, byte for byte and name for name.
+case_run() {
+  local name=$1 what=$2 id k out
+  shift 2
+  rm -rf "$work/windows/${name}分割数据"
+  start_gui "$work/windows" "$name.txt"
+  id=$(wait_window '青禾文件分割器')
+  sleep 1.5
+  xdotool windowactivate --sync "$id"
+  for k in "$@"; do
+    case $k in
+      wait:*) wait_window "${k#wait:}" >/dev/null; sleep 0.5 ;;
+      *) xdotool key "$k"; sleep 0.3 ;;
+    esac
+  done
+  wait_window "${name}分割数据" >/dev/null  # the run's end: Explorer shows the folder
+  close_windows "${name}分割数据"
+  out="$work/windows/${name}分割数据"
+  if diff -r "$work/linux/${name}分割数据" "$out" >/dev/null; then
+    echo "filefg-gui.exe: $name, $what: the Linux tree ($(find "$out" -type f | wc -l) files, $(find "$out" -mindepth 1 -type d | wc -l) folders)"
+  else
+    echo "filefg-gui.exe: $name, $what: the trees differ:"
+    diff -rq "$work/linux/${name}分割数据" "$out" | head -20 || true
+    status=1
+  fi
+  close_windows '青禾文件分割器'
+  wait_exit "$gui_pid" || status=1
+}
+case_run "青禾 山记" "Return on 开始处理" Return
+case_run "青禾 山记" "预览 (Alt+P), then 按预览分割 (Ctrl+Return)" alt+p wait:预览 ctrl+Return
+case_run "回" "the question, then 仍然分割" Return wait:提示 Tab Return
+
+# Esc during a run: the run stops, and no output folder is left (none was there before).
+start_gui "$work/windows" "长篇.txt"
 id=$(wait_window '青禾文件分割器')
 sleep 1.5
 xdotool windowactivate --sync "$id" key Return
-# The run's end: Explorer shows the output folder.
-wait_window "${name}分割数据" >/dev/null
-close_windows "${name}分割数据"
-if diff -r "$work/linux/${name}分割数据" "$work/windows/${name}分割数据" >/dev/null &&
-  [ "$(ls "$work/windows")" = "$(ls "$work/linux")" ]; then
-  out="$work/windows/${name}分割数据"
-  echo "filefg-gui.exe: $name: the Linux tree ($(find "$out" -type f | wc -l) files, $(find "$out" -mindepth 1 -type d | wc -l) folders)"
-else
-  echo "filefg-gui.exe: $name: the trees differ:"
-  diff -rq "$work/linux/${name}分割数据" "$work/windows/${name}分割数据" | head -20 || true
+sleep 0.3
+xdotool key Escape
+sleep 3
+if [ -e "$work/windows/长篇分割数据" ] || xwininfo -root -tree | grep -qF '"长篇分割数据'; then
+  echo "filefg-gui.exe: 长篇, Esc during the run: the run was not stopped" >&2
   status=1
+else
+  echo "filefg-gui.exe: 长篇, Esc during the run: stopped, no output folder"
 fi
-
 close_windows '青禾文件分割器'
 wait_exit "$gui_pid" || status=1
 
@@ -165,16 +213,8 @@ if [ -n "$shots" ]; then
   close_windows '青禾文件分割器'
   wait_exit "$gui_pid" || status=1
 
-  # A long book, so that the run is pictured while its bar moves.
-  awk 'BEGIN {
-    for (v = 1; v <= 40; v++) {
-      printf "第%d卷 山外\r\n", v
-      for (c = 1; c <= 200; c++) {
-        printf "第%d章 夜雨\r\n", c
-        for (l = 1; l <= 60; l++) printf "　　山中无甲子，寒尽不知年。这是第%d卷第%d章的第%d行。\r\n", v, c, l
-      }
-    }
-  }' | iconv -f UTF-8 -t GB18030 >"$books/长篇.txt"
+  # The long book, so that the run is pictured while its bar moves.
+  long_book >"$books/长篇.txt"
   start_gui "$books" "长篇.txt"
   id=$(wait_window '青禾文件分割器')
   sleep 2
