@@ -8,7 +8,7 @@
 # and a blank, so that the argument and the paths go through the wide functions.
 #   tools/test-windows-gui.sh [--shots DIR]
 # --shots DIR also takes the window's pictures under wine into DIR: at rest, after 自动识别,
-# the preview, and during a run over a long generated book.
+# the preview, the question before a one-file run, and during a run over a long book.
 # Needs Xvfb, openbox, xdotool, xwd, xwininfo, xprop and ImageMagick (Debian: xvfb openbox
 # xdotool x11-apps x11-utils imagemagick) beside the packages of tools/deps.sh. Build trees are
 # reused; FILEFG_JOBS sets the build jobs.
@@ -209,6 +209,22 @@ if [ -n "$shots" ]; then
   sleep 1
   shot "$preview" "$shots/preview-wine.png"
   xdotool windowactivate --sync "$preview" key Escape
+  sleep 0.5
+  close_windows '青禾文件分割器'
+  wait_exit "$gui_pid" || status=1
+
+  # The question before a one-file run. A box opened over its owner under Xvfb shows black
+  # until it is exposed again: moved away from its owner, it paints.
+  cp "$work/linux/回.txt" "$books/"
+  start_gui "$books" 回.txt
+  id=$(wait_window '青禾文件分割器')
+  sleep 1.5
+  xdotool windowactivate --sync "$id" key Return
+  question=$(wait_window '提示')
+  xdotool windowmove --sync "$question" 40 40
+  sleep 1
+  shot "$question" "$shots/question-wine.png"
+  xdotool windowactivate --sync "$question" key Escape
   sleep 0.5
   close_windows '青禾文件分割器'
   wait_exit "$gui_pid" || status=1
