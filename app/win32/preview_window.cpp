@@ -456,15 +456,13 @@ void Preview::open_plan() {
   const std::size_t first = loaded.rows.empty() ? kNoLine : loaded.rows.front().line;
   window::PreviewBook fresh =
       window::preview_book(book.source, book.fs, book.index, book.preamble_end, first);
-  bool numbering = false;
-  for (std::size_t i = 0; i < editor_->size() && !numbering; ++i)
-    numbering = editor_->shape(i).file.find("001") != std::string::npos;
   editor_ = std::make_unique<window::PlanEditor>(std::move(fresh), std::move(loaded.rows),
                                                  editor_->numbering());
   set_note(loaded.changed ? L"已打开方案：" + *file + L"（" + std::to_wstring(loaded.changed) +
                                 L" 行与书中的文字已不同）"
                           : L"已打开方案：" + *file);
   rebuild(window::first_selected_row(*editor_));
+  SetFocus(tree_);  // the keys edit the plan opened
 }
 
 bool Preview::take_key(const MSG& msg) {
