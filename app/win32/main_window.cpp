@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/logic/advice.hpp"
+#include "app/logic/batch.hpp"
 #include "app/logic/run_view.hpp"
 #include "app/logic/scale.hpp"
 #include "app/logic/texts.hpp"
@@ -754,8 +755,10 @@ void MainWindow::browse() {
   c.title = L"导入要处理的文件";
   c.filter_name = L"导入要处理的文件(*.txt)";
   c.pattern = L"*.txt";
-  if (const std::optional<std::wstring> file = choose_file(hwnd_, c))
+  if (const std::optional<std::wstring> file = choose_file(hwnd_, c)) {
+    batch_.clear();  // one book chosen: no batch any more
     set_window_text(GetDlgItem(hwnd_, kEdit10), *file);
+  }
 }
 
 void MainWindow::open_home() {
@@ -763,23 +766,31 @@ void MainWindow::open_home() {
 }
 
 bool MainWindow::take_source_files(const std::vector<std::wstring>& files) {
-  if (state_.locked()) return false;
-  if (files.size() != 1) {
-    show_message(from_utf8(text::kDropOneFile));
-    return false;
+  if (state_.locked() || files.empty()) return false;
+  // Every file must be one: a folder or what is no local file among them refuses the drop.
+  std::vector<std::filesystem::path> books;
+  for (const std::wstring& file : files) {
+    std::error_code ec;
+    const std::filesystem::path p = text_path(file);
+    if (std::filesystem::is_directory(p, ec)) {
+      show_message(from_utf8(text::kDropFolder));
+      return false;
+    }
+    if (!std::filesystem::is_regular_file(p, ec)) {  // not local, gone, or a device
+      show_message(from_utf8(text::kDropNotLocal));
+      return false;
+    }
+    const std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+    books.push_back(ec ? p : absolute);
   }
-  std::error_code ec;
-  const std::filesystem::path p = text_path(files.front());
-  if (std::filesystem::is_directory(p, ec)) {
-    show_message(from_utf8(text::kDropFolder));
-    return false;
+  batch_.clear();
+  set_window_text(GetDlgItem(hwnd_, kEdit10), path_text(books.front()));
+  if (books.size() > 1) {
+    // Several books: 开始处理 splits them one after the other; the first is the one shown,
+    // which 自动识别 and 预览 look at.
+    batch_ = std::move(books);
+    set_note(from_utf8(window::batch_note(batch_.size())));
   }
-  if (!std::filesystem::is_regular_file(p, ec)) {  // not local, gone, or a device
-    show_message(from_utf8(text::kDropNotLocal));
-    return false;
-  }
-  const std::filesystem::path absolute = std::filesystem::absolute(p, ec);
-  set_window_text(GetDlgItem(hwnd_, kEdit10), path_text(ec ? p : absolute));
   return true;
 }
 
@@ -901,7 +912,34 @@ void MainWindow::cancel() {
 }
 
 void MainWindow::start() {
-  start_split(nullptr);
+  if (batch_.size() > 1 && window_text(GetDlgItem(hwnd_, kEdit10)) == path_text(batch_.front())) {
+    start_batch();
+  } else {
+    start_split(nullptr);
+  }
+}
+
+void MainWindow::start_batch() {
+  if (state_.locked()) return;
+  const RunInputs inputs = window::run_inputs(control_values(), nullptr, nullptr);
+  auto batch = std::make_shared<window::Batch>();
+  auto view = std::make_shared<View>(*this);
+  auto work = [this, inputs, books = batch_, batch, view](window::JobContext& job) {
+    window::run_batch(job, *batch, books, inputs, *view, numbering_, window::ProgressPace{},
+                      [this](const std::string& question) {
+                        return ask_box(
+                            hwnd_, from_utf8(text::kCaption), from_utf8(question),
+                            {from_utf8(text::kAnswerSkipBooks), from_utf8(text::kAnswerSplitAnyway),
+                             from_utf8(text::kAnswerCancel)});
+                      });
+  };
+  auto ended = [this, batch, view] {
+    if (batch->refused) return;
+    view->hide_panel();
+    show_message(from_utf8(window::batch_summary(batch->books)));
+  };
+  numbering_ = control_values().numbering;
+  begin_job(Job::split, std::move(work), std::move(ended));
 }
 
 void MainWindow::start_split(std::shared_ptr<const PlanRows> plan) {

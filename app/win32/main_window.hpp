@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,14 +44,21 @@ class MainWindow {
   bool take_key(const MSG& msg);
 
   // The handlers, as the controls call them.
-  void browse();      // 浏览
-  void start();       // 开始处理
+  void browse();  // 浏览
+  // 开始处理: one split run; when mark 1 takes no line of the book, a question first
+  // (自动识别 / 仍然分割 / 取消). After a drop of several books, the batch of them.
+  void start();
   void cancel();      // 取消, Esc
   void autodetect();  // 自动识别
   void preview();     // 预览
   void open_home();   // the home-page link
-  // A dropped or named book: refuses (with a message) what is not one regular file.
+  // A dropped or named book; several files are the books of a batch, the first shown in the
+  // source field. Refuses (with a message) a drop holding what is not a regular file.
   bool take_source_files(const std::vector<std::wstring>& files);
+  // The dropped books split one after the other with the marks in the fields, as one job with
+  // one bar; when mark 1 takes no line of some, a question first (跳过这些书 / 仍然分割 /
+  // 取消); at the end a message tells what became of each book. No folder is opened.
+  void start_batch();
 
   // The controls' values as the logic takes them.
   window::ControlValues control_values() const;
@@ -112,6 +120,7 @@ class MainWindow {
   window::WindowState state_;
   std::atomic<bool> numbering_{true};
   std::shared_ptr<const BookStudy> study_;
+  std::vector<std::filesystem::path> batch_;  // the books of a drop of several
   window::ControlValues study_values_;
   std::vector<HWND> locked_;
   HWND focus_before_run_ = nullptr;
