@@ -29,15 +29,18 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine" ] || wine=$(command -v wine)
 root=$PWD
 gui=$root/build-windows/bin/filefg-gui.exe
-logic_tests=(test_job_runner test_window_state test_book_index test_plan_edit test_window_jobs)
+# The window logic's tests each build registers (label window).
+logic_tests() { ctest --test-dir "$1" -L window -N | awk '/Test +#/ { print $3 }'; }
 
 configure windows
-cmake --build --preset windows -j"$jobs" --target filefg-gui "${logic_tests[@]}"
+mapfile -t tests < <(logic_tests build-windows)
+cmake --build --preset windows -j"$jobs" --target filefg-gui "${tests[@]}"
 [ -d "$WINEPREFIX/drive_c" ] || "$wine" cmd /c exit >/dev/null 2>&1 || true
 echo "window logic under wine:"
 ctest --preset windows -L window -j"$jobs"
 configure dev
-cmake --build --preset dev -j"$jobs" --target filefg "${logic_tests[@]}"
+mapfile -t tests < <(logic_tests build)
+cmake --build --preset dev -j"$jobs" --target filefg "${tests[@]}"
 echo "window logic on Linux:"
 ctest --preset dev -L window -j"$jobs"
 
