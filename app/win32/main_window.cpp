@@ -286,7 +286,7 @@ void MainWindow::make_controls() {
         c.hwnd = add(c.id, WC_STATICW, L"特征标志3：", label, 0, parent);
         break;
       case kLabel21:
-        c.hwnd = add(c.id, WC_STATICW, L"", label | SS_ENDELLIPSIS, 0, parent);
+        c.hwnd = add(c.id, WC_STATICW, L"", label | SS_ENDELLIPSIS | SS_NOTIFY, 0, parent);
         break;
       case kLabel20:
         c.hwnd = add(c.id, WC_STATICW, L"输出编码：", label, 0, parent);
@@ -803,7 +803,32 @@ void MainWindow::source_changed() {
 
 void MainWindow::set_note(const std::wstring& text) {
   note_ = text;
-  set_window_text(GetDlgItem(hwnd_, kLabel21), text);
+  HWND label = GetDlgItem(hwnd_, kLabel21);
+  set_window_text(label, text);
+  // The line is cut with an ellipsis where it is longer than its place: the whole text is
+  // its tip.
+  if (!note_tip_) {
+    note_tip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
+    if (!note_tip_) return;
+    SendMessageW(note_tip_, TTM_SETMAXTIPWIDTH, 0, scaled(600, scale_));
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(label);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(note_tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = hwnd_;
+  tool.uId = reinterpret_cast<UINT_PTR>(label);
+  tool.lpszText = const_cast<wchar_t*>(note_.c_str());
+  SendMessageW(note_tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(note_tip_, TTM_ACTIVATE, note_.empty() ? FALSE : TRUE, 0);
 }
 
 void MainWindow::look_at_book() {

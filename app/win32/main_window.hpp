@@ -126,6 +126,7 @@ class MainWindow {
   HWND focus_before_run_ = nullptr;
   std::function<void()> pause_done_;
   std::wstring note_;
+  HWND note_tip_ = nullptr;  // the whole note as the tip of its line
 };
 
 }  // namespace filefg::win32
