@@ -10,6 +10,7 @@
 #include "gbk.hpp"
 #include "gui_queue.hpp"
 #include "hosts.hpp"
+#include "platform/fs.hpp"
 #include "worked_book.hpp"
 
 namespace filefg {
@@ -139,7 +140,8 @@ std::vector<BatchBook> books_named(std::initializer_list<std::pair<const char*, 
   std::vector<BatchBook> v;
   for (const auto& [name, one_file] : books) {
     BatchBook b;
-    b.source = std::filesystem::path("/书") / name;
+    // From UTF-8 on every system: Windows would read a narrow name in its ANSI code page.
+    b.source = path_from_utf8(std::string("/书/") + name);
     b.one_file = one_file;
     v.push_back(b);
   }
