@@ -109,6 +109,9 @@ Outcome split_one(const BatchBook& book, const BatchOptions& o) {
   if (o.stop && *o.stop) return cancelled();
   RunInputs in = o.in;
   in.source = book.path;
+  // Books split side by side keep the cores busy already; a writer thread for each would
+  // only take turns with them.
+  if (o.jobs > 1) in.background_writer = false;  // o.jobs: the books split at once
   if (o.automatic) {
     const PlanChoice c = decide_plan(in);
     if (!c.ok) {
@@ -167,7 +170,10 @@ BatchList collect_books(const std::vector<std::string>& args, bool recurse) {
   return list;
 }
 
-int run_batch(const std::vector<BatchBook>& books, const BatchOptions& options) {
+int run_batch(const std::vector<BatchBook>& books, const BatchOptions& given) {
+  BatchOptions options = given;
+  options.jobs = static_cast<unsigned>(
+      std::clamp<std::size_t>(given.jobs, 1, std::max<std::size_t>(books.size(), 1)));
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::optional<Outcome>> done(books.size());
@@ -180,8 +186,7 @@ int run_batch(const std::vector<BatchBook>& books, const BatchOptions& options) 
       cv.notify_one();
     }
   };
-  const unsigned jobs = static_cast<unsigned>(
-      std::clamp<std::size_t>(options.jobs, 1, std::max<std::size_t>(books.size(), 1)));
+  const unsigned jobs = options.jobs;
   std::vector<std::thread> workers;
   for (unsigned k = 0; k < jobs; ++k) workers.emplace_back(work);
 

@@ -177,7 +177,8 @@ class Run {
       }
       result_.source_encoding = survey.encoding;
       sink.emplace(fs_, std::filesystem::path(partial_.native() + sep()), result_.output_folder,
-                   in_.output_encoding, WriteThread::background);
+                   in_.output_encoding,
+                   in_.background_writer ? WriteThread::background : WriteThread::caller);
       splitter.emplace(marks, host_, *sink, survey.line_count, survey.preamble_end);
       // Nothing can be written: the stream is refused at its first line.
       if (restart_failed) return &refused_;

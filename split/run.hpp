@@ -45,6 +45,9 @@ struct RunInputs {
   // create_at_once: no wait.
   ResetMode reset_mode = ResetMode::create_after_pause;
   OutputFormat format = OutputFormat::folder;
+  // true: the pieces are written by a thread of their own while the book is read (a run
+  // alone); false: by the reading thread, as a caller running several books at once wants.
+  bool background_writer = true;
   EpubOptions epub{};        // with OutputFormat::epub: how it is made (the defaults suit)
   FileSystem* fs = nullptr;  // null: the real file system
 };
