@@ -11,13 +11,15 @@ case "${1:-test}" in
     # for the sanitizer and fuzz builds and clang-format for the format check; the installed
     # tree's checks (desktop entry, manual pages); the Windows build with its tests under
     # wine, and objdump (binutils) for the DLLs filefg.exe imports; the locales, and
-    # util-linux's setpriv and unshare for the hardening scripts. zlib (both builds) deflates
+    # util-linux's setpriv and unshare for the hardening scripts; a virtual X screen, a window
+    # manager and xdotool to drive the Windows window under wine. zlib (both builds) deflates
     # the EPUB's entries; unzip, Python and epubcheck read the EPUBs the tests write.
     pkgs=(build-essential cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev
           qt6-base-dev qt6-translations-l10n clang libclang-rt-14-dev clang-format tree
           fonts-noto-cjk desktop-file-utils man-db dpkg-dev file binutils
           zlib1g-dev libz-mingw-w64-dev unzip python3 epubcheck
-          g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 locales util-linux)
+          g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 locales util-linux
+          xvfb openbox xdotool x11-apps x11-utils imagemagick)
     locale=zh_CN.UTF-8 ;;
   package)
     # The release build with the window, and what cpack's Debian generator runs: dpkg-shlibdeps

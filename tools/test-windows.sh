@@ -14,11 +14,18 @@
 # older version left it: its .txt files go, its other files stay. Both systems must agree at
 # every step, exit status included. Build trees are reused; FILEFG_JOBS sets the build jobs
 # and how many books are split at once.
-#   tools/test-windows.sh [build|compare]   (default both: build makes and tests filefg.exe
-#                                            and the ZIP, compare the Linux filefg and the trees)
+# The window, filefg-gui.exe, is tried by tools/test-windows-gui.sh (phase gui): started on a
+# book under wine on a virtual X screen, Return pressed, its tree against the Linux one.
+#   tools/test-windows.sh [build|compare|gui]  (default all three: build makes and tests
+#                                               filefg.exe and the ZIP, compare the Linux
+#                                               filefg and the trees, gui the window)
 set -euo pipefail
 phase=${1:-all}
-case $phase in all | build | compare) ;; *) echo "usage: tools/test-windows.sh [build|compare]" >&2; exit 2 ;; esac
+case $phase in
+  all | build | compare) ;;
+  gui) exec "$(dirname "$0")/test-windows-gui.sh" ;;
+  *) echo "usage: tools/test-windows.sh [build|compare|gui]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 tools/deps.sh
 source tools/lib.sh
@@ -169,4 +176,5 @@ for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || status=1
   cat "${logs[$i]}"
 done
+if [ "$phase" = all ]; then tools/test-windows-gui.sh || status=1; fi
 exit $status
