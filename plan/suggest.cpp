@@ -16,6 +16,7 @@
 
 #include "heading/mark3.hpp"
 #include "heading/markmatch.hpp"
+#include "heading/numbers.hpp"
 #include "text/bytes.hpp"
 #include "text/literals.hpp"
 
@@ -506,119 +507,12 @@ double verified_score(const Suggestion& s, std::span<const std::size_t> piece_st
 namespace detail {
 
 long chinese_number(std::string_view s) {
-  if (s.empty()) return -1;
-  struct Part {
-    int value;
-    bool unit;
-  };
-  std::vector<Part> parts;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = 0;
-    if (const int d = digit_at(s, i, &len); d >= 0) {
-      parts.push_back({d, false});
-      i += len;
-    } else if (const Numeral* n = numeral_at(s, i)) {
-      parts.push_back({n->value, n->unit});
-      i += n->bytes.size();
-    } else {
-      return -1;
-    }
-  }
-  const bool positional = std::any_of(parts.begin(), parts.end(), [](Part p) { return p.unit; });
-  long total = 0;
-  if (!positional) {
-    // 一一五, 一○○, 115: one digit after another.
-    for (Part p : parts) {
-      if (total > 100000000L) return -1;
-      total = total * 10 + p.value;
-    }
-    return total;
-  }
-  // 一百零五, 十二, 两千: digits times the unit after them.
-  long section = 0, digit = 0;
-  for (Part p : parts) {
-    if (!p.unit) {
-      digit = p.value;
-    } else if (p.value == 10000) {
-      total = (total + section + digit) * 10000;
-      section = digit = 0;
-    } else {
-      section += (digit == 0 ? 1 : digit) * p.value;
-      digit = 0;
-    }
-  }
-  return total + section + digit;
+  return read_chinese_number(s).value;
 }
 
 long english_number(std::string_view token) {
-  if (token.empty() || token.size() > 24) return -1;
-  std::string t = to_lower_ascii(token);
-  if (std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return t.size() > 6 ? -1 : std::stol(t);
-
-  // Roman numerals, read right to left.
-  auto roman = [](char c) -> int {
-    switch (c) {
-      case 'i':
-        return 1;
-      case 'v':
-        return 5;
-      case 'x':
-        return 10;
-      case 'l':
-        return 50;
-      case 'c':
-        return 100;
-      case 'd':
-        return 500;
-      case 'm':
-        return 1000;
-      default:
-        return 0;
-    }
-  };
-  if (std::all_of(t.begin(), t.end(), [&](char c) { return roman(c) > 0; })) {
-    long total = 0;
-    int last = 0;
-    for (auto it = t.rbegin(); it != t.rend(); ++it) {
-      const int v = roman(*it);
-      total += v < last ? -v : v;
-      last = std::max(last, v);
-    }
-    return total > 0 ? total : -1;
-  }
-
-  static constexpr std::array<std::string_view, 20> kOnes = {
-      "zero",     "one",     "two",     "three",     "four",     "five",    "six",
-      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
-      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-  static constexpr std::array<std::string_view, 20> kOrdinals = {
-      "zeroth",    "first",     "second",      "third",      "fourth",
-      "fifth",     "sixth",     "seventh",     "eighth",     "ninth",
-      "tenth",     "eleventh",  "twelfth",     "thirteenth", "fourteenth",
-      "fifteenth", "sixteenth", "seventeenth", "eighteenth", "nineteenth"};
-  static constexpr std::array<std::string_view, 8> kTens = {
-      "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
-  static constexpr std::array<std::string_view, 8> kTenths = {
-      "twentieth", "thirtieth",  "fortieth",  "fiftieth",
-      "sixtieth",  "seventieth", "eightieth", "ninetieth"};
-  long total = 0;
-  std::size_t from = 0;
-  while (from <= t.size()) {
-    std::size_t to = t.find('-', from);
-    if (to == std::string::npos) to = t.size();
-    const std::string_view part = std::string_view(t).substr(from, to - from);
-    long v = -1;
-    for (std::size_t k = 0; k < kOnes.size(); ++k)
-      if (part == kOnes[k] || part == kOrdinals[k]) v = static_cast<long>(k);
-    for (std::size_t k = 0; k < kTens.size(); ++k)
-      if (part == kTens[k] || part == kTenths[k]) v = static_cast<long>(20 + 10 * k);
-    if (part == "hundred" || part == "hundredth") v = total == 0 ? 100 : total * 99;
-    if (v < 0) return -1;
-    total += v;
-    from = to + 1;
-  }
-  return total;
+  const long roman = roman_value(token);
+  return roman >= 0 ? roman : english_number_value(token);
 }
 
 }  // namespace detail
