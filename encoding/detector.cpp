@@ -278,7 +278,12 @@ std::size_t count_leads(const unsigned char* p, std::size_t n) noexcept {
 void EncodingDetector::feed(std::string_view block) {
   if (block.empty()) return;
   started_ = true;
-  if (sample_.size() < kSample) sample_.append(block.substr(0, kSample - sample_.size()));
+  if (sample_.size() < kSample) {
+    // Room for the whole sample at once: growing it block by block copied it again and
+    // again into memory the system had to hand out afresh each time.
+    if (sample_.capacity() < kSample) sample_.reserve(kSample);
+    sample_.append(block.substr(0, kSample - sample_.size()));
+  }
   if (!bom_decided_ && sample_.size() >= 3) {
     for (SourceEncoding e : {SourceEncoding::utf8, SourceEncoding::utf16le, SourceEncoding::utf16be,
                              SourceEncoding::gb18030})

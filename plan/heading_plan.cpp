@@ -490,20 +490,38 @@ Sequence sequence_of(const std::vector<Member>& m, const std::vector<std::size_t
   return out;
 }
 
-// The last line at which each of many keys was noted: a sorted list, looked up by halving.
+// The last line at which each of many keys was noted: a table open by address, looked up
+// in one or two probes (the keys are hashes already).
 class LastLines {
  public:
-  void note(std::uint64_t key, std::size_t line) { at_.push_back({key, line}); }
-  void seal() { std::sort(at_.begin(), at_.end()); }
+  void note(std::uint64_t key, std::size_t line) { noted_.push_back({key, line}); }
+  void seal() {
+    std::size_t size = 16;
+    while (size < 2 * noted_.size()) size *= 2;
+    slots_.assign(size, {0, kNone});
+    mask_ = size - 1;
+    for (const auto& [key, line] : noted_) {
+      Slot& s = slots_[slot(key)];
+      if (s.second == kNone || line > s.second) s = {key, line};
+    }
+    noted_ = {};
+  }
   // kNone when the key was never noted.
   std::size_t last(std::uint64_t key) const {
-    const auto it =
-        std::lower_bound(at_.begin(), at_.end(), std::make_pair(key + 1, std::size_t{0}));
-    return it == at_.begin() || (it - 1)->first != key ? kNone : (it - 1)->second;
+    return slots_.empty() ? kNone : slots_[slot(key)].second;
   }
 
  private:
-  std::vector<std::pair<std::uint64_t, std::size_t>> at_;
+  using Slot = std::pair<std::uint64_t, std::size_t>;
+  // The key's slot, or the empty one where it would go.
+  std::size_t slot(std::uint64_t key) const {
+    std::size_t i = static_cast<std::size_t>(key ^ (key >> 29)) & mask_;
+    while (slots_[i].second != kNone && slots_[i].first != key) i = (i + 1) & mask_;
+    return i;
+  }
+  std::vector<Slot> noted_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
 };
 
 // The candidates of one shape.
@@ -1199,7 +1217,18 @@ HeadingPlan Decider::entries() {
   auto& cs = cands();
   HeadingPlan plan;
   plan.summary.line_count = line_count_;
+  // The tables of contents go among the headings in book order (the headings are in book
+  // order, but for a glued heading's line, which is the line after its own), a heading
+  // before a contents of the same line; one entry a line: a glued heading's line that is a
+  // heading itself keeps the first. Made in one pass into the one list.
+  std::sort(contents_.begin(), contents_.end(),
+            [](const PlanEntry& a, const PlanEntry& b) { return a.line < b.line; });
   plan.entries.reserve(cs.size() + contents_.size());
+  const auto add = [&](PlanEntry&& e) {
+    if (!plan.entries.empty() && plan.entries.back().line == e.line) return;
+    plan.entries.push_back(std::move(e));
+  };
+  auto next_contents = contents_.begin();
   for (std::size_t i : by_line_) {
     const Candidate& c = cs[i];
     if (fate_[i] != Fate::taken) {
@@ -1222,25 +1251,11 @@ HeadingPlan Decider::entries() {
       e.line = c.line;
       e.text = std::string(raw(i));
     }
-    plan.entries.push_back(std::move(e));
+    while (next_contents != contents_.end() && next_contents->line < e.line)
+      add(std::move(*next_contents++));
+    add(std::move(e));
   }
-  // The tables of contents among them, in book order (the headings are in book order, but
-  // for a glued heading's line, which is the line after its own).
-  std::sort(contents_.begin(), contents_.end(),
-            [](const PlanEntry& a, const PlanEntry& b) { return a.line < b.line; });
-  std::vector<PlanEntry> merged;
-  merged.reserve(plan.entries.size() + contents_.size());
-  std::merge(std::make_move_iterator(plan.entries.begin()),
-             std::make_move_iterator(plan.entries.end()),
-             std::make_move_iterator(contents_.begin()), std::make_move_iterator(contents_.end()),
-             std::back_inserter(merged),
-             [](const PlanEntry& a, const PlanEntry& b) { return a.line < b.line; });
-  plan.entries = std::move(merged);
-  // One entry a line: a glued heading's line that is a heading itself keeps that one.
-  plan.entries.erase(
-      std::unique(plan.entries.begin(), plan.entries.end(),
-                  [](const PlanEntry& a, const PlanEntry& b) { return a.line == b.line; }),
-      plan.entries.end());
+  while (next_contents != contents_.end()) add(std::move(*next_contents++));
   for (const PlanEntry& e : plan.entries) {
     PlanLevelSummary& s = plan.summary.levels[static_cast<std::size_t>(e.level)];
     if (s.count++ == 0) s.example = std::string(plan::trim_line(e.text));
@@ -1249,7 +1264,14 @@ HeadingPlan Decider::entries() {
 }
 
 HeadingPlan Decider::run() {
-  for (std::size_t i = 0; i < cands().size(); ++i) add_index(i);
+  const std::size_t n = cands().size();
+  core_at_.reserve(n);
+  core_bytes_.reserve(s_.bytes.size());
+  hash_.reserve(n);
+  fate_.reserve(n);
+  level_.reserve(n);
+  flags_.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) add_index(i);
   find_repeats();
   find_contents();
   titles_from_contents();

@@ -1,6 +1,7 @@
 // Splitting a text into lines.
 #include "text/lines.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -14,57 +15,31 @@ namespace filefg {
 
 namespace {
 
-// Finds the first byte in [p, end) that is CR or LF, or end. Books are mostly text with a
-// break every hundred bytes or so: looking at sixteen (or, where the processor has AVX2,
-// thirty-two) bytes at a time for either beats a memchr call per byte kind and line.
-inline const char* find_break_tail(const char* p, const char* end) noexcept {
-  while (p < end && *p != '\n' && *p != '\r') ++p;
-  return p;
-}
+// The lines are found sixty-four bytes at a time: one mask of the CRs and LFs of each
+// stretch, whose set bits are the breaks in order. Books have a break every hundred bytes or
+// so; a mask costs a few instructions per stretch and one bit scan per line, where a search
+// from each line's start cost a call and a rescan of the bytes between.
 
 #if defined(__SSE2__)
-inline const char* find_break_sse2(const char* p, const char* end) noexcept {
+inline std::uint64_t break_mask_sse2(const char* p) noexcept {
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  std::uint64_t m = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
-    if (const int mask = _mm_movemask_epi8(hit))
-      return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+    m |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * k);
   }
-  return find_break_tail(p, end);
+  return m;
 }
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define FILEFG_HAVE_AVX2_PATH 1
-__attribute__((target("avx2"))) const char* find_break_avx2(const char* p,
-                                                            const char* end) noexcept {
-  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
-  while (end - p >= 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr));
-    if (const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)))
-      return p + __builtin_ctz(mask);
-    p += 32;
-  }
-  return find_break_sse2(p, end);
+#if !defined(__SSE2__)
+inline std::uint64_t break_mask_plain(const char* p) noexcept {
+  std::uint64_t m = 0;
+  for (int k = 0; k < 64; ++k) m |= std::uint64_t(p[k] == '\n' || p[k] == '\r') << k;
+  return m;
 }
 #endif
-
-using FindBreak = const char* (*)(const char*, const char*) noexcept;
-
-FindBreak pick_find_break() noexcept {
-#ifdef FILEFG_HAVE_AVX2_PATH
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return find_break_avx2;
-#endif
-#if defined(__SSE2__)
-  return find_break_sse2;
-#else
-  return find_break_tail;
-#endif
-}
 
 // The first byte of the line [b, e) once trimmed, or 0 when nothing is left. A "?" counts
 // as a blank: a title reads it as one.
@@ -73,29 +48,64 @@ inline unsigned char head_of(const char* b, const char* e) noexcept {
   return b < e ? static_cast<unsigned char>(*b) : 0;
 }
 
+// Inlined into each caller, so that the AVX2 one's masks are made inline too.
+template <std::uint64_t (*Mask)(const char*) noexcept>
+[[gnu::always_inline]] inline void split_with(const char* p, const char* const end,
+                                              std::vector<std::string_view>& lines,
+                                              std::vector<unsigned char>* heads) {
+  const char* line = p;  // where the line being read begins
+  // A break at q: the line before it ends there; CR LF is one break.
+  auto at_break = [&](const char* q) {
+    if (q < line) return;  // the LF of a CR LF whose CR was met
+    lines.emplace_back(line, static_cast<std::size_t>(q - line));
+    if (heads) heads->push_back(head_of(line, q));
+    line = (*q == '\r' && q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
+  };
+  for (; end - p >= 64; p += 64)
+    for (std::uint64_t m = Mask(p); m != 0; m &= m - 1) at_break(p + __builtin_ctzll(m));
+  for (; p < end; ++p)
+    if (*p == '\n' || *p == '\r') at_break(p);
+  // The end of the text: a last line without a break, if any. Zero bytes are text.
+  if (line < end) {
+    lines.emplace_back(line, static_cast<std::size_t>(end - line));
+    if (heads) heads->push_back(head_of(line, end));
+  }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define FILEFG_HAVE_AVX2_PATH 1
+__attribute__((target("avx2"))) inline std::uint64_t break_mask_avx2(const char* p) noexcept {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const auto lo = static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(a, cr))));
+  const auto hi = static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(b, cr))));
+  return std::uint64_t(hi) << 32 | lo;
+}
+
+__attribute__((target("avx2"))) void split_avx2(const char* p, const char* end,
+                                                std::vector<std::string_view>& lines,
+                                                std::vector<unsigned char>* heads) {
+  split_with<break_mask_avx2>(p, end, lines, heads);
+}
+#endif
+
 void split(const char* p, const char* const end, std::vector<std::string_view>& lines,
            std::vector<unsigned char>* heads) {
-  auto add = [&](const char* b, const char* e) {
-    lines.emplace_back(b, static_cast<std::size_t>(e - b));
-    if (heads) heads->push_back(head_of(b, e));
-  };
   // Lines of a book average well above 32 bytes; reserving on that guess avoids most
   // regrowth without holding much spare room.
   lines.reserve(lines.size() + static_cast<std::size_t>(end - p) / 32 + 1);
-  const auto find = pick_find_break();
-  const char* line = p;
-  while (true) {
-    const char* q = find(p, end);
-    // The end of the text: a last line without a break, if any. Zero bytes are text.
-    if (q == end) {
-      if (q > line) add(line, q);
-      break;
-    }
-    add(line, q);
-    p = (*q == '\r' && q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
-    line = p;
-    if (p == end) break;
-  }
+#ifdef FILEFG_HAVE_AVX2_PATH
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return split_avx2(p, end, lines, heads);
+#endif
+#if defined(__SSE2__)
+  split_with<break_mask_sse2>(p, end, lines, heads);
+#else
+  split_with<break_mask_plain>(p, end, lines, heads);
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The line list: where lines break, the final break, zero bytes, and the first bytes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,50 @@ TEST(SplitLines, HeadsAreTheFirstBytesOfTheTrimmedLines) {
   const auto lines = split_lines(text, &heads);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(heads, (std::vector<unsigned char>{'a', 0, 0, 'x', 0xB5, 0, 'y'}));
+}
+
+// Lines as the rule says, one byte at a time.
+Lines reference_split(const std::string& s) {
+  Lines out;
+  std::string line;
+  std::size_t i = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] != '\r' && s[i] != '\n') {
+      line += s[i];
+      continue;
+    }
+    out.push_back(line);
+    line.clear();
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+TEST(SplitLines, AgreesWithTheRuleWhereverBreaksFall) {
+  // The text is read in stretches of many bytes at once: a CR LF across the end of one, a
+  // break as its first or last byte, runs of breaks, and texts of every length around
+  // those stretches.
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 16;
+  };
+  const char alphabet[] = {'a', '\r', '\n', '\0', '\xB5', ' '};
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t size = next() % 300;
+    const unsigned breaks = 1 + next() % 5;  // of eight bytes, how many are CR or LF
+    std::string text(size, 'a');
+    for (char& c : text)
+      c = next() % 8 < breaks ? alphabet[1 + next() % 2]
+                              : alphabet[(next() % 3) ? 0 : 3 + next() % 3];
+    ASSERT_EQ(split(text), reference_split(text)) << "round " << round;
+  }
+  // A CR LF standing on each boundary of the stretches.
+  for (std::size_t at = 0; at < 200; ++at) {
+    const std::string text = std::string(at, 'x') + "\r\n" + std::string(70, 'y') + "\r";
+    ASSERT_EQ(split(text), reference_split(text)) << "CR LF at " << at;
+  }
 }
 
 TEST(SplitLines, ManyCRsAndLFsStayLinear) {
