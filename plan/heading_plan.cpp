@@ -221,6 +221,14 @@ struct HeadingPlanBuilder::State {
   ShortLine pending;
   bool glued_waiting = false;  // the last candidate is a glued_end still without its line
   std::size_t text_lines = 0;  // lines of text (not blank, no candidate) so far
+  // The last candidate (the list never moves what it holds), looked at by every line of
+  // text after it; null while there is none.
+  Candidate* last = nullptr;
+
+  void drop_last() {
+    cands.pop_back();
+    last = cands.empty() ? nullptr : &cands.back();
+  }
 
   std::uint32_t keep(std::string_view raw, bool& cut) {
     const std::size_t n = kept_length(raw);
@@ -247,10 +255,28 @@ struct HeadingPlanBuilder::State {
     prev_blank = true;
   }
 
-  void text_line(std::size_t index, std::string_view raw, std::string_view left) {
+  // A line of text. Most lines of a book only lengthen the text after the last candidate:
+  // that is done here, inline; the rest below.
+  [[gnu::always_inline]] void text_line(std::size_t index, std::string_view raw,
+                                        std::string_view left) {
+    if (short_pending || glued_waiting || (last && last->gap_nonblank <= kRules.dense_text) ||
+        (prev_blank && left.size() <= kRules.short_line)) {
+      text_line_at_edge(index, raw, left);
+      return;
+    }
+    if (last) {
+      ++last->gap_nonblank;
+      last->gap_bytes += raw.size();
+      if (raw.size() > kRules.long_line) ++last->gap_long;
+    }
+    ++text_lines;
+    prev_blank = false;
+  }
+
+  void text_line_at_edge(std::size_t index, std::string_view raw, std::string_view left) {
     settle_short(false);
     if (glued_waiting) {
-      Candidate& g = cands.back();
+      Candidate& g = *last;
       g.target = index;
       bool cut = false;
       g.target_at = keep(raw, cut);
@@ -258,13 +284,12 @@ struct HeadingPlanBuilder::State {
       g.target_cut = cut;
       glued_waiting = false;
     }
-    if (!cands.empty()) {
-      Candidate& last = cands.back();
-      if (last.gap_nonblank < kRules.dense_text + 1 && plan::reads_as_sentence(left))
-        ++last.gap_prose;
-      ++last.gap_nonblank;
-      last.gap_bytes += raw.size();
-      if (raw.size() > kRules.long_line) ++last.gap_long;
+    if (last) {
+      if (last->gap_nonblank < kRules.dense_text + 1 && plan::reads_as_sentence(left))
+        ++last->gap_prose;
+      ++last->gap_nonblank;
+      last->gap_bytes += raw.size();
+      if (raw.size() > kRules.long_line) ++last->gap_long;
     }
     if (prev_blank && left.size() <= kRules.short_line && bytes.size() < kRules.max_kept_bytes) {
       const std::string_view t = plan::trim_line(left);
@@ -289,7 +314,7 @@ struct HeadingPlanBuilder::State {
     }
     if (glued_waiting) {
       // A heading right after the glued numeral: nothing for the numeral to cut.
-      cands.pop_back();
+      drop_last();
       glued_waiting = false;
     }
     Candidate c;
@@ -299,6 +324,7 @@ struct HeadingPlanBuilder::State {
     c.text_at = keep(raw, c.cut);
     c.text_len = static_cast<std::uint32_t>(bytes.size() - c.text_at);
     cands.push_back(c);
+    last = &cands.back();
     glued_waiting = shape.kind == Kind::glued_end;
     prev_blank = false;
   }
@@ -1289,7 +1315,7 @@ HeadingPlan Decider::run() {
 HeadingPlan HeadingPlanBuilder::finish(std::size_t line_count) {
   state_->settle_short(true);
   if (state_->glued_waiting) {
-    state_->cands.pop_back();  // a numeral on the book's last line cuts nothing
+    state_->drop_last();  // a numeral on the book's last line cuts nothing
     state_->glued_waiting = false;
   }
   Decider d(*state_, line_count);
