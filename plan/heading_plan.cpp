@@ -264,13 +264,16 @@ struct HeadingPlanBuilder::State {
       text_line_at_edge(index, raw, left);
       return;
     }
-    if (last) {
-      ++last->gap_nonblank;
-      last->gap_bytes += raw.size();
-      if (raw.size() > kRules.long_line) ++last->gap_long;
-    }
+    if (last) lengthen_last(raw.size());
     ++text_lines;
     prev_blank = false;
+  }
+
+  // One more line of text, of `size` bytes, after the last candidate.
+  void lengthen_last(std::size_t size) {
+    ++last->gap_nonblank;
+    last->gap_bytes += size;
+    if (size > kRules.long_line) ++last->gap_long;
   }
 
   void text_line_at_edge(std::size_t index, std::string_view raw, std::string_view left) {
@@ -287,9 +290,7 @@ struct HeadingPlanBuilder::State {
     if (last) {
       if (last->gap_nonblank < kRules.dense_text + 1 && plan::reads_as_sentence(left))
         ++last->gap_prose;
-      ++last->gap_nonblank;
-      last->gap_bytes += raw.size();
-      if (raw.size() > kRules.long_line) ++last->gap_long;
+      lengthen_last(raw.size());
     }
     if (prev_blank && left.size() <= kRules.short_line && bytes.size() < kRules.max_kept_bytes) {
       const std::string_view t = plan::trim_line(left);

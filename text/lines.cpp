@@ -54,11 +54,14 @@ template <std::uint64_t (*Mask)(const char*) noexcept>
                                               std::vector<std::string_view>& lines,
                                               std::vector<unsigned char>* heads) {
   const char* line = p;  // where the line being read begins
+  auto add = [&](const char* e) {
+    lines.emplace_back(line, static_cast<std::size_t>(e - line));
+    if (heads) heads->push_back(head_of(line, e));
+  };
   // A break at q: the line before it ends there; CR LF is one break.
   auto at_break = [&](const char* q) {
     if (q < line) return;  // the LF of a CR LF whose CR was met
-    lines.emplace_back(line, static_cast<std::size_t>(q - line));
-    if (heads) heads->push_back(head_of(line, q));
+    add(q);
     line = (*q == '\r' && q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
   };
   for (; end - p >= 64; p += 64)
@@ -66,10 +69,7 @@ template <std::uint64_t (*Mask)(const char*) noexcept>
   for (; p < end; ++p)
     if (*p == '\n' || *p == '\r') at_break(p);
   // The end of the text: a last line without a break, if any. Zero bytes are text.
-  if (line < end) {
-    lines.emplace_back(line, static_cast<std::size_t>(end - line));
-    if (heads) heads->push_back(head_of(line, end));
-  }
+  if (line < end) add(end);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
