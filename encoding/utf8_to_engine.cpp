@@ -182,9 +182,10 @@ unsigned char* engine_stretch(const unsigned char*& rp, const unsigned char* sto
                               const unsigned char* e, bool final, unsigned char* w,
                               DecodeCounts& counts, std::size_t out_origin,
                               const unsigned char* w_base) {
-  const std::uint16_t* pairs = pair_table();
   const unsigned char* r = rp;
   const unsigned char* five_stop = e - r >= 16 ? std::min(stop, e - 15) : r;
+  // A text too short for five characters at a time (a mark, a name) needs no table.
+  const std::uint16_t* pairs = five_stop > r ? pair_table() : nullptr;
   while (r < stop) {
     const unsigned c = *r;
     if (c < 0x80) {
@@ -226,8 +227,10 @@ std::size_t utf8_to_engine_append(const char* p, std::size_t n, bool final, std:
   // Converted a stretch at a time into a scratch buffer of the largest size a stretch can
   // take, then appended.
   constexpr std::size_t kPart = 16 * 1024;
+  // As large as this text's stretches need: a short text touches no more memory than it uses.
   thread_local std::string scratch;
-  if (scratch.size() < 4 * kPart + 2 * kSlack) scratch.resize(4 * kPart + 2 * kSlack);
+  const std::size_t room = 4 * std::min(kPart, n) + 2 * kSlack;
+  if (scratch.size() < room) scratch.resize(room);
   const auto* r = reinterpret_cast<const unsigned char*>(p);
   const auto* e = r + n;
   out.reserve(out.size() + n);

@@ -62,12 +62,24 @@ constexpr ChineseNumeral kNumerals[] = {
     {"\x85\x63"sv, 40, ChineseNumeral::tens},           // 卌
 };
 
+// Each numeral's place in kNumerals plus one (0: none), by (lead - 80) << 8 | trail: every
+// character of a heading's number is looked up, and its end (章, 回) as well.
+constexpr auto kNumeralIndex = [] {
+  std::array<std::uint8_t, 0x7F00> index{};
+  for (std::size_t k = 0; k < std::size(kNumerals); ++k) {
+    const auto lead = static_cast<unsigned char>(kNumerals[k].bytes[0]);
+    const auto trail = static_cast<unsigned char>(kNumerals[k].bytes[1]);
+    index[(lead - 0x80u) << 8 | trail] = static_cast<std::uint8_t>(k + 1);
+  }
+  return index;
+}();
+
 const ChineseNumeral* numeral_at(std::string_view s, std::size_t i) noexcept {
   if (i + 1 >= s.size()) return nullptr;
-  const char lead = s[i], trail = s[i + 1];
-  for (const ChineseNumeral& n : kNumerals)
-    if (n.bytes[0] == lead && n.bytes[1] == trail) return &n;
-  return nullptr;
+  const auto lead = static_cast<unsigned char>(s[i]), trail = static_cast<unsigned char>(s[i + 1]);
+  if (lead <= 0x80 || lead == 0xFF) return nullptr;
+  const std::uint8_t k = kNumeralIndex[(lead - 0x80u) << 8 | trail];
+  return k ? &kNumerals[k - 1] : nullptr;
 }
 
 // A digit at s[i], ASCII (one byte) or full-width (A3 B0..A3 B9, two); -1 when none.

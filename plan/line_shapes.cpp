@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstring>
 
 #include "heading/numbers.hpp"
 #include "text/bytes.hpp"
@@ -254,8 +255,10 @@ std::size_t skip_blanks(std::string_view s, std::size_t i) noexcept {
   return i;
 }
 
-bool at(std::string_view s, std::size_t i, std::string_view lit) noexcept {
-  return s.substr(i, lit.size()) == lit;
+// The literals are short and known where this is inlined: the comparison is a load or two.
+inline bool at(std::string_view s, std::size_t i, std::string_view lit) noexcept {
+  return i <= s.size() && s.size() - i >= lit.size() &&
+         std::memcmp(s.data() + i, lit.data(), lit.size()) == 0;
 }
 
 // A word of two-byte characters at s[i], blanks allowed between its characters (附　则,
