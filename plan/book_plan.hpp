@@ -1,9 +1,10 @@
 // The heading plan of a book on disk: the book is read in blocks as the run reads it (its
 // encoding detected or given), every line handed to a HeadingPlanBuilder, and nothing is
-// written.
+// written. A large book is read in two parts at once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,9 +25,14 @@ struct BookPlan {
   HeadingPlan plan;            // plan.summary.line_count: the book's lines
 };
 
+// A book of this many bytes or more is read in two parts at once (see second_part_start).
+inline constexpr std::uint64_t kPlanPartsFrom = std::uint64_t{8} << 20;
+
 // Reads the book and makes its plan. Reads the source only. encoding: the book's, or
-// automatic to detect it as the run does.
+// automatic to detect it as the run does. parts_from: the size from which the book is read
+// in two parts at once; the plan is the same either way.
 BookPlan plan_for_book(const std::filesystem::path& source, FileSystem& fs,
-                       SourceEncoding encoding = SourceEncoding::automatic);
+                       SourceEncoding encoding = SourceEncoding::automatic,
+                       std::uint64_t parts_from = kPlanPartsFrom);
 
 }  // namespace filefg

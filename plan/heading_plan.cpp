@@ -221,6 +221,8 @@ struct HeadingPlanBuilder::State {
   ShortLine pending;
   bool glued_waiting = false;  // the last candidate is a glued_end still without its line
   std::size_t text_lines = 0;  // lines of text (not blank, no candidate) so far
+  bool waiting = false;        // lines are skipped until the first candidate
+  std::size_t skipped = 0;
   // The last candidate (the list never moves what it holds), looked at by every line of
   // text after it; null while there is none.
   Candidate* last = nullptr;
@@ -334,9 +336,10 @@ struct HeadingPlanBuilder::State {
 HeadingPlanBuilder::HeadingPlanBuilder() : state_(std::make_unique<State>()) {}
 HeadingPlanBuilder::~HeadingPlanBuilder() = default;
 
-void HeadingPlanBuilder::line(std::size_t index, std::string_view raw) {
-  State& s = *state_;
-  // The blanks at the start: bytes 00..20, "?" and full-width blanks.
+namespace {
+
+// Bytes of blanks at the start of a line: 00..20, "?" and full-width blanks.
+std::size_t leading_blanks(std::string_view raw) noexcept {
   std::size_t i = 0;
   const std::size_t n = raw.size();
   while (i < n) {
@@ -348,28 +351,105 @@ void HeadingPlanBuilder::line(std::size_t index, std::string_view raw) {
     else
       break;
   }
-  if (i == n) {
-    s.blank();
+  return i;
+}
+
+// The shape of a line of text that the quick look let through (left: the line after its
+// leading blanks); kind none when the line is no candidate.
+LineShape candidate_shape(std::string_view left) noexcept {
+  // A very long line is a paragraph: only its start may be a heading glued to it, and only
+  // its start is read.
+  const bool long_line = left.size() > kRules.read_bytes;
+  const std::string_view head =
+      long_line ? left.substr(0, kept_length(left.substr(0, kRules.read_bytes))) : left;
+  LineShape shape = plan::read_shape(plan::trim_line(head));
+  if (long_line && (shape.kind == Kind::suffix || shape.kind == Kind::glued_end ||
+                    shape.kind == Kind::contents || shape.kind == Kind::bare))
+    shape.kind = Kind::none;  // shapes that need the whole line
+  if (long_line && shape.kind != Kind::none) shape.prose = shape.runs_on = true;
+  return shape;
+}
+
+}  // namespace
+
+void HeadingPlanBuilder::line(std::size_t index, std::string_view raw) {
+  State& s = *state_;
+  const std::size_t i = leading_blanks(raw);
+  if (i == raw.size()) {
+    if (s.waiting)
+      ++s.skipped;
+    else
+      s.blank();
     return;
   }
   const std::string_view left = raw.substr(i);
   if (plan::may_have_shape(left)) {
-    // A very long line is a paragraph: only its start may be a heading glued to it, and
-    // only its start is read.
-    const bool long_line = left.size() > kRules.read_bytes;
-    const std::string_view head =
-        long_line ? left.substr(0, kept_length(left.substr(0, kRules.read_bytes))) : left;
-    LineShape shape = plan::read_shape(plan::trim_line(head));
-    if (long_line && (shape.kind == Kind::suffix || shape.kind == Kind::glued_end ||
-                      shape.kind == Kind::contents || shape.kind == Kind::bare))
-      shape.kind = Kind::none;  // shapes that need the whole line
-    if (shape.kind != Kind::none) {
-      if (long_line) shape.prose = shape.runs_on = true;
+    if (const LineShape shape = candidate_shape(left); shape.kind != Kind::none) {
+      s.waiting = false;
       s.candidate(index, raw, shape);
       return;
     }
   }
-  s.text_line(index, raw, left);
+  if (s.waiting)
+    ++s.skipped;
+  else
+    s.text_line(index, raw, left);
+}
+
+void HeadingPlanBuilder::start_at_first_candidate() {
+  state_->waiting = true;
+}
+
+std::size_t HeadingPlanBuilder::skipped_lines() const noexcept {
+  return state_->skipped;
+}
+
+void HeadingPlanBuilder::append(HeadingPlanBuilder&& tail_builder, std::size_t tail_first) {
+  State& s = *state_;
+  State& t = *tail_builder.state_;
+  if (t.waiting) return;  // no candidate in the tail: its lines were all given to this one
+  // What the tail's first candidate did to the lines before it when it came.
+  s.settle_short(false);
+  if (s.glued_waiting) {
+    s.drop_last();  // a heading right after the glued numeral: nothing for the numeral to cut
+    s.glued_waiting = false;
+  }
+  // The tail's lines, texts and counts follow this builder's.
+  const std::size_t lines = tail_first;
+  const std::size_t texts = s.text_lines;
+  const auto bytes = static_cast<std::uint32_t>(s.bytes.size());
+  s.bytes.append(t.bytes);
+  for (std::size_t k = 0; k < t.cands.size(); ++k) {
+    Candidate c = t.cands[k];
+    c.line += lines;
+    c.text_before += texts;
+    c.text_at += bytes;
+    if (c.target != kNone) {
+      c.target += lines;
+      c.target_at += bytes;
+    }
+    s.cands.push_back(c);
+  }
+  // One builder stops keeping short lines at the limit: the first ones are kept.
+  for (ShortLine l : t.shorts) {
+    if (s.shorts.size() >= kRules.max_short_lines) break;
+    l.line += lines;
+    l.text_before += texts;
+    l.text_at += bytes;
+    s.shorts.push_back(l);
+  }
+  s.prev_blank = t.prev_blank;
+  s.short_pending = t.short_pending;
+  s.pending = t.pending;
+  if (s.short_pending) {
+    s.pending.line += lines;
+    s.pending.text_before += texts;
+    s.pending.text_at += bytes;
+  }
+  s.glued_waiting = t.glued_waiting;
+  s.text_lines = texts + t.text_lines;
+  s.last = s.cands.empty() ? nullptr : &s.cands.back();
+  tail_builder.state_ = std::make_unique<State>();
 }
 
 // ---- Deciding. ----

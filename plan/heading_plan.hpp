@@ -85,6 +85,19 @@ class HeadingPlanBuilder {
   // (every "?" and zero byte kept; a "?" reads as a blank).
   void line(std::size_t index, std::string_view raw);
 
+  // For the second part of a book read in two parts at once: the lines before the part's
+  // first line that may be a heading are counted (skipped_lines), not looked at; that line
+  // and every line after it are taken as line() takes them, `index` counted from the part's
+  // first line. Called before the first line.
+  void start_at_first_candidate();
+  std::size_t skipped_lines() const noexcept;
+
+  // Takes on what `tail`, a builder of the second part, gathered, as if this builder had been
+  // given its lines: this builder was given every line before the second part, then the
+  // tail's skipped lines, and `tail_first` is the index of the second part's first line.
+  // The result is the plan one builder given every line makes. The tail is spent.
+  void append(HeadingPlanBuilder&& tail, std::size_t tail_first);
+
   // The plan of the book of `line_count` lines. The builder is spent.
   HeadingPlan finish(std::size_t line_count);
 

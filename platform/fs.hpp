@@ -55,7 +55,7 @@ class InFile {
  public:
   virtual ~InFile() = default;
   // Reads up to n bytes from offset into buf: fewer only at the end of the file. ec is set
-  // on failure.
+  // on failure. Two threads may read at once (the reads keep no position).
   virtual std::size_t read_at(std::uint64_t offset, char* buf, std::size_t n,
                               std::error_code& ec) = 0;
   // The file as it is now.

@@ -1,6 +1,9 @@
 // Opening a book, and the two passes over it with the restart after a misleading head.
 #include "source/book.hpp"
 
+#include <cstring>
+#include <new>
+
 #include "encoding/paths.hpp"
 #include "text/literals.hpp"
 
@@ -83,6 +86,10 @@ BookStatus read_book(OpenedBook& book,
     if (report) *report = StreamReport{};
     status = stream_book(*book.file, book.survey, *receiver(book.survey), ec, report);
   }
+  return stream_outcome(book, status);
+}
+
+BookStatus stream_outcome(OpenedBook& book, StreamStatus status) {
   switch (status) {
     case StreamStatus::ok:
       return BookStatus::ok;
@@ -93,6 +100,35 @@ BookStatus read_book(OpenedBook& book,
       return failed(book, BookStatus::changed);
   }
   return BookStatus::ok;
+}
+
+std::uint64_t second_part_start(OpenedBook& book, std::uint64_t from_bytes) {
+  const BookSurvey& s = book.survey;
+  // Below a gigabyte, what a reader keeps of the lines stays within its own bounds whichever
+  // part it comes from (the plan keeps at most two copies of a line, and stops at 2 GiB).
+  constexpr std::uint64_t kPartsBelow = std::uint64_t{1} << 30;
+  if (book.status != BookStatus::ok || !book.file || !s.settled) return 0;
+  if (s.bytes < from_bytes || s.bytes < 2 || s.bytes >= kPartsBelow) return 0;
+  // An LF in a UTF-16 book may be half of another character; in every other encoding the
+  // book can hold, an LF byte is a line break and nothing else.
+  if (s.encoding == SourceEncoding::utf16le || s.encoding == SourceEncoding::utf16be ||
+      s.encoding == SourceEncoding::automatic)
+    return 0;
+  std::unique_ptr<char[]> block(new (std::nothrow) char[kBookBlock]);
+  if (!block) return 0;
+  std::uint64_t at = s.bytes / 2;
+  for (int k = 0; k < 16 && at < s.bytes; ++k) {
+    std::error_code ec;
+    const std::size_t n = book.file->read_at(at, block.get(), kBookBlock, ec);
+    if (ec || n == 0) return 0;  // the stream will tell
+    if (const void* lf = std::memchr(block.get(), '\n', n)) {
+      const std::uint64_t start =
+          at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - block.get()) + 1;
+      return start < s.bytes ? start : 0;
+    }
+    at += n;
+  }
+  return 0;
 }
 
 }  // namespace filefg

@@ -53,4 +53,15 @@ BookStatus read_book(OpenedBook& book,
                      const std::function<LineReceiver*(const BookSurvey&)>& receiver,
                      StreamReport* report = nullptr);
 
+// Reading a book in two parts at once (stream_part), each from the start of a line: where
+// the second part begins, the byte after the first LF at or past the middle of the book. 0
+// when the book is to be read in one pass: shorter than `from_bytes`, of a gigabyte or more,
+// in UTF-16, of an encoding the head could not settle, or with no LF within a megabyte
+// past its middle (or at the end).
+std::uint64_t second_part_start(OpenedBook& book, std::uint64_t from_bytes);
+
+// What a stream of the book ended in, for the book: ok, or the status (its message set) that
+// read_book gives for it.
+BookStatus stream_outcome(OpenedBook& book, StreamStatus status);
+
 }  // namespace filefg

@@ -376,20 +376,36 @@ std::size_t expected_lines(std::size_t counted, std::uint64_t read, std::uint64_
 
 }  // namespace
 
-StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
-                         std::error_code& ec, StreamReport* report) {
+namespace {
+
+// The lines of the bytes [begin, end) of the book, begin and end at the start of a line (end
+// may be the end of the book). The whole book (0, survey.bytes) is checked against the
+// survey as the header says; a part is read for a settled survey and a receiver that needs
+// no preamble (stream_part).
+StreamStatus stream_bytes(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
+                          std::error_code& ec, StreamReport* report, std::uint64_t begin,
+                          std::uint64_t end) {
   ec.clear();
+  const bool whole_book = begin == 0 && end == survey.bytes;
+  // The blocks of a part that begins the book are the survey's, and are checked against its
+  // checksums; a part further on is checked by the file's stamp only.
+  const bool aligned = begin == 0;
+  const bool to_the_end = end == survey.bytes;
   // Every encoding but GBK goes through a decoder; a GBK book's blocks are its text.
   std::optional<SourceDecoder> decoder;
   if (survey.encoding != SourceEncoding::gbk && survey.encoding != SourceEncoding::automatic)
-    decoder.emplace(survey.encoding, survey.bom);
+    decoder.emplace(survey.encoding, begin == 0 ? survey.bom : 0);
   // What the head did not tell is watched for on the way: an encoding the detector may still
   // change its mind about, and the first "////" where the head had none.
   const bool head_only = !survey.whole;
   std::optional<EncodingDetector> detector;
-  if (head_only && !survey.settled && survey.detector) detector.emplace(*survey.detector);
-  const bool watch_mark =
-      head_only && survey.preamble_end == BookSurvey::npos && receiver.needs_preamble();
+  if (whole_book && head_only && !survey.settled && survey.detector)
+    detector.emplace(*survey.detector);
+  const bool watch_mark = whole_book && head_only && survey.preamble_end == BookSurvey::npos &&
+                          receiver.needs_preamble();
+  // A part counts the zero bytes of its own blocks; the whole book adds those beyond the
+  // survey's head to the head's.
+  const bool own_zeros = !whole_book;
   const auto misread = [&] {
     const Detection d = detector->result();
     return d.encoding != survey.encoding || d.bom != survey.bom;
@@ -419,7 +435,7 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
         to->zero_bytes = from->zero_bytes();
       }
     }
-  } reporting{report, decoder, zeros, handed, first_bad_line, survey.zero_bytes};
+  } reporting{report, decoder, zeros, handed, first_bad_line, own_zeros ? 0 : survey.zero_bytes};
   std::string raw;   // the block as read, when it is decoded
   std::string text;  // the line carried from the block before, then the new text
   std::size_t carried = 0;
@@ -433,9 +449,15 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
     text.reserve(static_cast<std::size_t>(survey.long_line) + 2 * kBookBlock);
   std::uint64_t measured_to = 0;  // a long line beyond the head was measured up to here
   std::unique_ptr<char[]> scratch;
-  std::uint64_t offset = 0;
+  std::uint64_t offset = begin;
   for (std::size_t b = 0;; ++b) {
-    const std::uint64_t expected = std::min<std::uint64_t>(kBookBlock, survey.bytes - offset);
+    const std::uint64_t expected = std::min<std::uint64_t>(kBookBlock, end - offset);
+    // A block the survey read is read as it did, for its checksum, even where the part ends
+    // inside it; a whole block is asked for at the end of the book, so that a file that grew
+    // shows; a part that ends before it asks for its own bytes.
+    const bool checked = aligned && b < survey.checks.size();
+    const std::uint64_t survey_block = std::min<std::uint64_t>(kBookBlock, survey.bytes - offset);
+    const std::size_t ask = to_the_end || checked ? kBookBlock : static_cast<std::size_t>(expected);
     char* dst;
     if (decoder) {
       raw.resize(kBookBlock);
@@ -444,26 +466,27 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
       text.resize(carried + kBookBlock);
       dst = text.data() + carried;
     }
-    // A whole block is asked for even at the end, so that a file that grew shows.
-    const std::size_t n = in.read_at(offset, dst, kBookBlock, ec);
+    const std::size_t n = in.read_at(offset, dst, ask, ec);
     if (ec) return StreamStatus::unreadable;
-    if (n != expected) return StreamStatus::changed;
-    if (b < survey.checks.size()) {
+    if (n != (checked ? survey_block : expected)) return StreamStatus::changed;
+    if (checked) {
       if (n > 0 && checksum(dst, n) != survey.checks[b]) return StreamStatus::changed;
-    } else if (n > 0 && !head_only) {
+    } else if (aligned && n > 0 && !head_only) {
       return StreamStatus::changed;
     }
-    offset += n;
+    const auto len = static_cast<std::size_t>(expected);
+    offset += len;
 
-    const std::size_t len = n;
-    const bool last = offset == survey.bytes;
+    const bool last = offset == end;
     if (last) {
       // Nothing more is read: the file must still be the one the survey saw.
       const FileStamp now = in.stamp(ec);
       if (ec) return StreamStatus::unreadable;
       if (!(now == survey.stamp)) return StreamStatus::changed;
     }
-    if (head_only && b >= survey.checks.size()) {
+    if (own_zeros) {
+      if (!decoder) zeros += count_zeros(dst, len);
+    } else if (head_only && b >= survey.checks.size()) {
       if (detector && !detector->decided()) {
         detector->feed(std::string_view(dst, len));
         if (detector->decided() && misread()) return StreamStatus::restart;
@@ -498,7 +521,7 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
       first_bad_line = handed + k + 1;
       bad_at = kNone;
     }
-    if (head_only)
+    if (whole_book && head_only)
       receiver.expect_lines(expected_lines(handed + lines.size(), offset, survey.bytes - offset));
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string_view l = lines[i];
@@ -527,6 +550,19 @@ StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& rec
       if (text.capacity() < carried + kBookBlock) text.reserve(carried + carried / 4 + kBookBlock);
     }
   }
+}
+
+}  // namespace
+
+StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
+                         std::error_code& ec, StreamReport* report) {
+  return stream_bytes(in, survey, receiver, ec, report, 0, survey.bytes);
+}
+
+StreamStatus stream_part(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
+                         std::uint64_t begin, std::uint64_t end, std::error_code& ec,
+                         StreamReport* report) {
+  return stream_bytes(in, survey, receiver, ec, report, begin, end);
 }
 
 }  // namespace filefg

@@ -112,4 +112,15 @@ class LineReceiver {
 StreamStatus stream_book(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
                          std::error_code& ec, StreamReport* report = nullptr);
 
+// The lines of the bytes [begin, end) of the book alone, as stream_book hands them on: both
+// at the start of a line (end may be survey.bytes, the end of the book), for a survey that
+// is settled (its encoding cannot change) and a receiver that needs no preamble, in any
+// encoding but UTF-16. A part that begins the book is checked against the survey's
+// checksums, every part against the file's stamp when it ends; the report counts the part's
+// own lines, malformed and zero bytes (first_bad_line from the part's first line). Two
+// parts of one book may be read at once, from two threads, with one InFile.
+StreamStatus stream_part(InFile& in, const BookSurvey& survey, LineReceiver& receiver,
+                         std::uint64_t begin, std::uint64_t end, std::error_code& ec,
+                         StreamReport* report = nullptr);
+
 }  // namespace filefg

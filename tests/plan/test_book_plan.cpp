@@ -1,9 +1,12 @@
 // The plan of a book on disk: every small book of plan_cases.hpp read from a file in UTF-8
-// and in GBK gives the plan it gives in memory; one classic in each encoding the program
-// reads gives one plan; a book that is missing or no file says so.
+// and in GBK gives the plan it gives in memory, read in one pass or in two parts at once;
+// one classic in each encoding the program reads gives one plan; a book that is missing, no
+// file or unreadable in its second part says so.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "hosts.hpp"
 #include "plan/book_plan.hpp"
 #include "plan_cases.hpp"
+#include "plan_told.hpp"
 #include "platform/fs.hpp"
 
 namespace filefg {
@@ -76,6 +80,12 @@ TEST_P(BookFiles, ReadFromDiskInUtf8AndGbk) {
     ASSERT_EQ(r.status, RunStatus::done) << f.name;
     EXPECT_EQ(lines_of(r.plan), b.want()) << f.name;
     EXPECT_EQ(r.plan.summary.line_count, b.lines().size()) << f.name;
+    // Read in two parts at once (as a book of some megabytes is), the book gives the same.
+    const BookPlan parts = plan_for_book(dir / f.name, native_fs(), SourceEncoding::automatic, 0);
+    ASSERT_EQ(parts.status, RunStatus::done) << f.name;
+    EXPECT_EQ(test::told(parts.plan), test::told(r.plan)) << f.name;
+    EXPECT_EQ(parts.encoding, r.encoding) << f.name;
+    EXPECT_EQ(parts.zero_bytes, r.zero_bytes) << f.name;
     // A book all in ASCII reads as GBK and as UTF-8 alike.
     if (f.bytes.find_first_of(kHighBytes) != std::string::npos) {
       EXPECT_EQ(r.encoding, f.expect) << f.name;
@@ -126,6 +136,10 @@ TEST(BookPlan, OneClassicInEveryEncoding) {
     ASSERT_EQ(r.status, RunStatus::done) << f.name;
     EXPECT_EQ(lines_of(r.plan), b.want()) << f.name;
     EXPECT_EQ(r.bad_bytes, 0u) << f.name;
+    const BookPlan parts =
+        plan_for_book(dir / "book.txt", native_fs(), SourceEncoding::automatic, 0);
+    EXPECT_EQ(test::told(parts.plan), test::told(r.plan)) << f.name << ", in two parts";
+    EXPECT_EQ(parts.encoding, r.encoding) << f.name << ", in two parts";
     // GBK and GB18030 agree on these characters: the book reads as GBK.
     EXPECT_EQ(r.encoding, f.expect) << f.name;
     EXPECT_EQ(r.plan.entries[1].text, test::G(b.lines()[b.want()[1].first])) << f.name;
@@ -149,6 +163,51 @@ TEST(BookPlan, ABookThatCannotBeReadSaysWhy) {
   EXPECT_EQ(empty.status, RunStatus::done);
   EXPECT_FALSE(empty.plan.has_headings());
   EXPECT_EQ(empty.plan.summary.line_count, 0u);
+}
+
+// A book whose reads fail in its second half once it has been surveyed and its second part
+// found, as a disk damaged there would: read in two parts, its plan says it cannot be read.
+class DamagedBook : public InFile {
+ public:
+  DamagedBook(std::unique_ptr<InFile> in, std::uint64_t from) : in_(std::move(in)), from_(from) {}
+  std::size_t read_at(std::uint64_t offset, char* buf, std::size_t n,
+                      std::error_code& ec) override {
+    if (reads_++ >= 2 && offset + n > from_) {
+      ec = std::make_error_code(std::errc::io_error);
+      return 0;
+    }
+    return in_->read_at(offset, buf, n, ec);
+  }
+  FileStamp stamp(std::error_code& ec) override { return in_->stamp(ec); }
+
+ private:
+  std::unique_ptr<InFile> in_;
+  std::uint64_t from_;
+  std::atomic<int> reads_{0};  // the two parts read at once
+};
+
+class DamagedFs : public FileSystem {
+ public:
+  explicit DamagedFs(std::uint64_t from) : from_(from) {}
+  std::unique_ptr<InFile> open_read(const std::filesystem::path& p, std::error_code& ec) override {
+    std::unique_ptr<InFile> in = FileSystem::open_read(p, ec);
+    return in ? std::make_unique<DamagedBook>(std::move(in), from_) : nullptr;
+  }
+
+ private:
+  std::uint64_t from_;
+};
+
+TEST(BookPlan, ABookUnreadableInItsSecondPartSaysSo) {
+  const PlanBook b = test::plan_case("law_code").book();
+  const std::string bytes = test::G(joined(b, "\r\n"));
+  TempDir dir;
+  test::write_bytes(dir / "book.txt", bytes);
+  DamagedFs damaged(bytes.size() * 3 / 4);
+  const BookPlan r = plan_for_book(dir / "book.txt", damaged, SourceEncoding::automatic, 0);
+  EXPECT_EQ(r.status, RunStatus::source_unreadable);
+  EXPECT_TRUE(r.message.starts_with(test::G("无法读取源文件："))) << r.message;
+  EXPECT_FALSE(r.plan.has_headings());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "plan/heading_plan.hpp"
 #include "plan_books.hpp"
 #include "plan_cases.hpp"
+#include "plan_told.hpp"
 
 namespace filefg {
 namespace {
@@ -21,6 +22,7 @@ using test::PlanBook;
 using test::PlanCase;
 using test::PlanLines;
 using test::roman;
+using test::told;
 using test::zh;
 
 PlanLines lines_of(const HeadingPlan& p) {
@@ -204,6 +206,108 @@ TEST(PlanRobustness, RandomBooksGiveConsistentPlans) {
       EXPECT_EQ(e.text.size() < book[e.line].size(), (e.flags & kCut) != 0) << round;
     }
     EXPECT_EQ(p.summary.line_count, book.size());
+  }
+}
+
+// The plan of a book read as two parts at once: lines [0, at) to one builder, [at, n) to a
+// builder that waits for its first candidate, the lines it skipped to the first, then the
+// two joined.
+HeadingPlan plan_in_two(const std::vector<std::string_view>& lines, std::size_t at) {
+  HeadingPlanBuilder head, tail;
+  tail.start_at_first_candidate();
+  for (std::size_t i = 0; i < at; ++i) head.line(i, lines[i]);
+  for (std::size_t i = at; i < lines.size(); ++i) tail.line(i - at, lines[i]);
+  for (std::size_t k = 0; k < tail.skipped_lines(); ++k) head.line(at + k, lines[at + k]);
+  head.append(std::move(tail), at);
+  return head.finish(lines.size());
+}
+
+// Wherever the second part begins (in a chapter's text, on a heading, right after a heading
+// glued to the end of its line, on a short line between blanks, in a table of contents,
+// with no heading after it), the two parts give the plan of the book read in one.
+TEST(PlanStreaming, TwoPartsJoinedGiveThePlanOfTheBookReadInOne) {
+  std::vector<std::vector<std::string>> books;
+  for (const PlanCase& c : test::plan_cases()) {
+    const PlanBook book = c.book();
+    std::vector<std::string> engine;
+    for (const std::string& l : book.lines()) engine.push_back(G(l));
+    books.push_back(std::move(engine));
+  }
+  // Random books in the shapes the plan decides on: a contents list of some of the chapter
+  // titles, chapters numbered in sequence by a heading word, a bare numeral on its own line
+  // or one glued to the end of the paragraph before (now and then followed at once by the
+  // next heading), unnumbered parts, short titles between blanks, lists, repeats and prose.
+  std::mt19937 rng(2026);
+  for (int round = 0; round < 150; ++round) {
+    std::vector<std::string> book;
+    const auto add = [&](const std::string& utf8) { book.push_back(G(utf8)); };
+    const int chapters = 2 + static_cast<int>(rng() % 9);
+    std::vector<unsigned> kinds;
+    for (int n = 0; n <= chapters; ++n) kinds.push_back(rng() % 7);
+    const auto title = [&](int n) {
+      return kinds[n] == 3 ? "题名" + zh(n) : "第" + zh(n) + "章 某事" + zh(n);
+    };
+    if (rng() % 3 == 0) {
+      add("目录");
+      for (int n = 1; n <= chapters; ++n)
+        if (rng() % 4 != 0) add(title(n));
+      add("");
+    }
+    if (rng() % 4 == 0) add("楔子");
+    for (int n = 1; n <= chapters; ++n) {
+      switch (kinds[n]) {
+        case 0:
+          add(zh(n));
+          break;
+        case 1:
+          add("　　他回到屋里，一夜没有睡着，直到天亮。" + zh(n));
+          if (rng() % 2 == 0) add("第" + zh(n + 1) + "章 某事" + zh(n + 1));
+          break;
+        case 2:
+          add(zh(n) + "、某事");
+          break;
+        case 3:  // a title the contents names, alone between blanks
+          add("");
+          add(title(n));
+          add("");
+          for (int k = 0; k < 3; ++k) add("　　话说天下大势，分久必合，合久必分。");
+          break;
+        default:
+          add(title(n));
+          if (rng() % 5 == 0) add(title(n));  // written twice
+      }
+      const int body = static_cast<int>(rng() % 7);
+      for (int k = 0; k < body; ++k) {
+        switch (rng() % 6) {
+          case 0:
+            add("");
+            break;
+          case 1:
+            add("短题" + zh(k));
+            add("");
+            break;
+          case 2:
+            add("（" + zh(k + 1) + "）列出的一项");
+            break;
+          default:
+            add("　　话说天下大势，分久必合，合久必分。" + std::string(rng() % 120, 'x') + "。");
+        }
+      }
+    }
+    if (rng() % 3 == 0) add("尾声");
+    if (rng() % 3 == 0) add("　　全书完。" + zh(chapters + 1));
+    books.push_back(std::move(book));
+  }
+  for (std::size_t b = 0; b < books.size(); ++b) {
+    const std::vector<std::string_view> views(books[b].begin(), books[b].end());
+    const std::string want = told(plan_of(views));
+    // Every line of a small book; of the long one (thousands of lines), its first and last
+    // lines and every 61st, which fall on every kind of line of its chapters in turn.
+    const std::size_t n = views.size();
+    for (std::size_t at = 0; at <= n; at += (n <= 400 || at < 50 || at + 50 > n) ? 1 : 61)
+      ASSERT_EQ(told(plan_in_two(views, at)), want)
+          << (b < test::plan_cases().size() ? test::plan_cases()[b].id : "random book")
+          << ", second part from line " << at;
   }
 }
 

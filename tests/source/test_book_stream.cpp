@@ -397,5 +397,93 @@ TEST(BookStream, ABookChangedBeyondTheSurveyedHeadIsTold) {
   expect_changes_told(book, cases, SurveyReach::head);
 }
 
+// Read as two parts, from any line's start (near the middle, on a block's edge, at the
+// surveyed head's end, on the line after a CR LF or a long line), a book gives the lines of
+// the book read in one pass, and the parts' counts of zero and malformed bytes add up to
+// the book's. In UTF-16, of an unsettled encoding or too short, it is read in one pass.
+TEST(BookStream, TwoPartsAreTheBookReadInOne) {
+  std::string bad_utf8;  // UTF-8 with a bad byte on both sides of the middle
+  for (int half = 0; half < 2; ++half)
+    bad_utf8 += long_book(0.8, true, half ? "\xFF\r\n" : "x\xFEy\r\n", 0.5);
+  const std::string zeros = long_book(1, false, std::string("a\0b\r\n", 5), 0.3) +
+                            long_book(0.6, false, std::string("\0\r\n", 3), 0.6);
+  std::string big5;  // Big5 pairs whose second byte is a letter, beside ASCII
+  while (big5.size() < (3u << 19)) big5 += "abc \xA4\x40\xA6\x72\xAE\x61\r\n";
+  std::string gb18030;  // four-byte forms throughout
+  while (gb18030.size() < (3u << 19)) gb18030 += "\x81\x30\x81\x30\xB5\xDA\x82\x35\x8F\x33\n";
+  const struct {
+    const char* what;
+    std::string book;
+    SourceEncoding encoding;
+  } cases[] = {
+      {"GBK with zero bytes in both parts", zeros, SourceEncoding::automatic},
+      {"UTF-8 with a mark and bad bytes in both parts", "\xEF\xBB\xBF" + bad_utf8,
+       SourceEncoding::automatic},
+      {"Big5", big5, SourceEncoding::big5},
+      {"GB18030", gb18030, SourceEncoding::gb18030},
+      {"GBK with a long line over the middle",
+       long_book(1, false, std::string(3 * kBookBlock, 'y') + "\r\n", 1) +
+           long_book(1, false, "", 1),
+       SourceEncoding::automatic},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto path = dir / "book.txt";
+    test::write_bytes(path, c.book);
+    OpenedBook book = loadsource(path, native_fs(), c.encoding);
+    ASSERT_EQ(book.status, BookStatus::ok);
+    Collected whole;
+    StreamReport whole_report;
+    std::error_code ec;
+    ASSERT_EQ(stream_book(*book.file, book.survey, whole, ec, &whole_report), StreamStatus::ok);
+
+    const std::uint64_t middle = second_part_start(book, 0);
+    ASSERT_GT(middle, c.book.size() / 2);
+    EXPECT_EQ(c.book[middle - 1], '\n');
+    EXPECT_EQ(second_part_start(book, c.book.size() + 1), 0u) << "shorter than asked";
+    // Line starts around the middle, the blocks' edges and the end of the surveyed head.
+    std::vector<std::uint64_t> starts = {middle};
+    for (const std::size_t near : {kBookBlock, kSurveyHead, c.book.size() - 40})
+      for (std::size_t at = near - 20, found = 0; at < near + 20 && found < 2; ++at)
+        if (c.book[at - 1] == '\n') {
+          starts.push_back(at);
+          ++found;
+        }
+    for (const std::uint64_t at : starts) {
+      Collected first, second;
+      StreamReport first_report, second_report;
+      ASSERT_EQ(stream_part(*book.file, book.survey, first, 0, at, ec, &first_report),
+                StreamStatus::ok)
+          << at;
+      ASSERT_EQ(
+          stream_part(*book.file, book.survey, second, at, book.survey.bytes, ec, &second_report),
+          StreamStatus::ok)
+          << at;
+      std::vector<std::string> lines = first.lines;
+      lines.insert(lines.end(), second.lines.begin(), second.lines.end());
+      ASSERT_EQ(lines, whole.lines) << "second part from byte " << at;
+      EXPECT_EQ(first_report.line_count + second_report.line_count, whole.lines.size()) << at;
+      EXPECT_EQ(first_report.zero_bytes + second_report.zero_bytes, whole_report.zero_bytes) << at;
+      EXPECT_EQ(first_report.bad_bytes + second_report.bad_bytes, whole_report.bad_bytes) << at;
+      const std::size_t first_bad =
+          first_report.first_bad_line
+              ? first_report.first_bad_line
+              : (second_report.first_bad_line ? first.lines.size() + second_report.first_bad_line
+                                              : 0);
+      EXPECT_EQ(first_bad, whole_report.first_bad_line) << at;
+    }
+  }
+
+  // A book in UTF-16, or too short to be worth a second thread, is read in one pass.
+  TempDir dir;
+  std::string utf16 = "\xFF\xFE";
+  while (utf16.size() < (2u << 20)) utf16 += units(u"\u5173\u7FBD abc\r\n", true);
+  test::write_bytes(dir / "utf16.txt", utf16);
+  OpenedBook wide = loadsource(dir / "utf16.txt", native_fs());
+  ASSERT_EQ(wide.status, BookStatus::ok);
+  EXPECT_EQ(second_part_start(wide, 0), 0u);
+}
+
 }  // namespace
 }  // namespace filefg
