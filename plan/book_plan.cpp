@@ -1,12 +1,15 @@
 // The heading plan of a book on disk, read in blocks by the stream of source/ and handed line
-// by line to a HeadingPlanBuilder. A book of some megabytes is read in two parts at once, on
-// two threads: the builder of the second part waits for its first candidate, the lines before
-// it go to the first part's builder, and the two are joined into the plan one builder makes.
+// by line to a HeadingPlanBuilder. A book of some megabytes is read in parts at once, one
+// thread each: the builder of every part but the first waits for its part's first candidate,
+// the lines before it go to the first part's builder, and the builders are joined in order
+// into the plan one builder makes.
 #include "plan/book_plan.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "source/book.hpp"
 
@@ -45,68 +48,95 @@ class PrefixReceiver : public LineReceiver {
   std::size_t left_;
 };
 
-// The plan of the two parts [0, at) and [at, end) of the book, each read on a thread of its
-// own. False when a part could not be read (book.status then tells).
-bool plan_in_parts(OpenedBook& book, std::uint64_t at, PlanReceiver& head, StreamReport& report) {
-  PlanReceiver tail;
-  tail.builder.start_at_first_candidate();
-  StreamReport head_report, tail_report;
-  std::error_code head_ec, tail_ec;
-  StreamStatus tail_status = StreamStatus::unreadable;
-  std::exception_ptr tail_failure;
-  std::thread second([&] {
-    try {
-      tail_status =
-          stream_part(*book.file, book.survey, tail, at, book.survey.bytes, tail_ec, &tail_report);
-    } catch (...) {
-      tail_failure = std::current_exception();
-    }
-  });
-  StreamStatus head_status;
+// The plan of the book read in parts, the first [0, starts[0]), each on a thread of its own
+// but the first, which is read on this one; report: the malformed and zero bytes of them
+// all. False when a part could not be read (book.status then tells).
+bool plan_in_parts(OpenedBook& book, const std::vector<std::uint64_t>& starts, PlanReceiver& head,
+                   StreamReport& report) {
+  struct Part {
+    std::uint64_t begin = 0, end = 0;
+    PlanReceiver receiver;
+    StreamReport report;
+    std::error_code ec;
+    StreamStatus status = StreamStatus::unreadable;
+    std::exception_ptr failure;
+  };
+  std::vector<Part> parts(starts.size());
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    parts[k].begin = starts[k];
+    parts[k].end = k + 1 < starts.size() ? starts[k + 1] : book.survey.bytes;
+    parts[k].receiver.builder.start_at_first_candidate();
+  }
+  std::vector<std::thread> threads;
+  const auto join = [&] {
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  };
+  StreamReport head_report;
+  StreamStatus head_status = StreamStatus::unreadable;
   try {
-    head_status = stream_part(*book.file, book.survey, head, 0, at, head_ec, &head_report);
+    for (Part& p : parts)
+      threads.emplace_back([&book, &p] {
+        try {
+          p.status =
+              stream_part(*book.file, book.survey, p.receiver, p.begin, p.end, p.ec, &p.report);
+        } catch (...) {
+          p.failure = std::current_exception();
+        }
+      });
+    std::error_code ec;
+    head_status = stream_part(*book.file, book.survey, head, 0, starts[0], ec, &head_report);
   } catch (...) {
-    second.join();
+    join();
     throw;
   }
-  second.join();
-  if (tail_failure) std::rethrow_exception(tail_failure);
+  join();
+  for (const Part& p : parts)
+    if (p.failure) std::rethrow_exception(p.failure);
   if (stream_outcome(book, head_status) != BookStatus::ok) return false;
-  if (stream_outcome(book, tail_status) != BookStatus::ok) return false;
-  // The second part's lines before its first candidate, read again for the first builder.
-  const std::size_t tail_first = head.index;
-  StreamReport prefix_report;
-  if (const std::size_t skipped = tail.builder.skipped_lines(); skipped > 0) {
-    PrefixReceiver prefix(head, skipped);
-    std::error_code ec;
-    const StreamStatus s =
-        stream_part(*book.file, book.survey, prefix, at, book.survey.bytes, ec, &prefix_report);
-    if (stream_outcome(book, s) != BookStatus::ok) return false;
-    if (prefix.left() > 0) return stream_outcome(book, StreamStatus::changed) == BookStatus::ok;
+  for (const Part& p : parts)
+    if (stream_outcome(book, p.status) != BookStatus::ok) return false;
+  report = head_report;
+  for (Part& p : parts) {
+    // The part's lines before its first candidate, read again for the first builder, which
+    // then takes on what the part's builder gathered.
+    const std::size_t first = head.index;
+    if (const std::size_t skipped = p.receiver.builder.skipped_lines(); skipped > 0) {
+      PrefixReceiver prefix(head, skipped);
+      std::error_code ec;
+      const StreamStatus s = stream_part(*book.file, book.survey, prefix, p.begin, p.end, ec);
+      if (stream_outcome(book, s) != BookStatus::ok) return false;
+      if (prefix.left() > 0) return stream_outcome(book, StreamStatus::changed) == BookStatus::ok;
+    }
+    head.builder.append(std::move(p.receiver.builder), first);
+    head.index = first + p.receiver.index;
+    report.bad_bytes += p.report.bad_bytes;
+    report.zero_bytes += p.report.zero_bytes;
   }
-  head.builder.append(std::move(tail.builder), tail_first);
-  head.index = tail_first + tail.index;
-  report.bad_bytes = head_report.bad_bytes + tail_report.bad_bytes;
-  report.zero_bytes = head_report.zero_bytes + tail_report.zero_bytes;
-  report.line_count = head.index;
-  report.first_bad_line = head_report.first_bad_line   ? head_report.first_bad_line
-                          : tail_report.first_bad_line ? tail_first + tail_report.first_bad_line
-                                                       : 0;
   return true;
 }
 
 }  // namespace
 
 BookPlan plan_for_book(const std::filesystem::path& source, FileSystem& fs, SourceEncoding encoding,
-                       std::uint64_t parts_from) {
+                       PlanReading reading) {
   BookPlan result;
   OpenedBook book = loadsource(source, fs, encoding);
   std::optional<PlanReceiver> receiver;
   StreamReport report;
   bool read = false;
-  if (const std::uint64_t at = second_part_start(book, parts_from); at > 0) {
+  std::size_t parts = reading.parts;
+  if (parts == 0) {
+    // One part for each core, up to four: the parts share the memory's bandwidth, and each
+    // but the first waits at the end for the first builder to take on its first lines.
+    parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    // Parts of 4 MiB at least, or a thread costs more than it saves.
+    parts = std::min<std::size_t>(parts, std::max<std::uint64_t>(book.survey.bytes >> 22, 1));
+  }
+  if (const std::vector<std::uint64_t> starts = part_starts(book, parts, reading.parts_from);
+      !starts.empty()) {
     receiver.emplace();
-    read = plan_in_parts(book, at, *receiver, report);
+    read = plan_in_parts(book, starts, *receiver, report);
   } else {
     const auto fresh = [&](const BookSurvey&) -> LineReceiver* {
       receiver.emplace();

@@ -1,6 +1,6 @@
 // The heading plan of a book on disk: the book is read in blocks as the run reads it (its
 // encoding detected or given), every line handed to a HeadingPlanBuilder, and nothing is
-// written. A large book is read in two parts at once.
+// written. A large book is read in parts at once.
 #pragma once
 
 #include <cstddef>
@@ -25,14 +25,18 @@ struct BookPlan {
   HeadingPlan plan;            // plan.summary.line_count: the book's lines
 };
 
-// A book of this many bytes or more is read in two parts at once (see second_part_start).
-inline constexpr std::uint64_t kPlanPartsFrom = std::uint64_t{8} << 20;
+// How a book is read for its plan: a book of `parts_from` bytes or more in `parts` parts at
+// once (0: one for each core, up to four, each of 4 MiB at least), one thread each (see
+// part_starts). The plan is the same however the book is read.
+struct PlanReading {
+  std::uint64_t parts_from = std::uint64_t{8} << 20;
+  std::size_t parts = 0;
+};
 
 // Reads the book and makes its plan. Reads the source only. encoding: the book's, or
-// automatic to detect it as the run does. parts_from: the size from which the book is read
-// in two parts at once; the plan is the same either way.
+// automatic to detect it as the run does.
 BookPlan plan_for_book(const std::filesystem::path& source, FileSystem& fs,
                        SourceEncoding encoding = SourceEncoding::automatic,
-                       std::uint64_t parts_from = kPlanPartsFrom);
+                       PlanReading reading = {});
 
 }  // namespace filefg

@@ -1,6 +1,7 @@
 // Opening a book, and the two passes over it with the restart after a misleading head.
 #include "source/book.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -102,33 +103,42 @@ BookStatus stream_outcome(OpenedBook& book, StreamStatus status) {
   return BookStatus::ok;
 }
 
-std::uint64_t second_part_start(OpenedBook& book, std::uint64_t from_bytes) {
+std::vector<std::uint64_t> part_starts(OpenedBook& book, std::size_t parts,
+                                       std::uint64_t from_bytes) {
   const BookSurvey& s = book.survey;
   // Below a gigabyte, what a reader keeps of the lines stays within its own bounds whichever
   // part it comes from (the plan keeps at most two copies of a line, and stops at 2 GiB).
   constexpr std::uint64_t kPartsBelow = std::uint64_t{1} << 30;
-  if (book.status != BookStatus::ok || !book.file || !s.settled) return 0;
-  if (s.bytes < from_bytes || s.bytes < 2 || s.bytes >= kPartsBelow) return 0;
+  if (parts < 2 || book.status != BookStatus::ok || !book.file || !s.settled) return {};
+  if (s.bytes < from_bytes || s.bytes < parts || s.bytes >= kPartsBelow) return {};
   // An LF in a UTF-16 book may be half of another character; in every other encoding the
   // book can hold, an LF byte is a line break and nothing else.
   if (s.encoding == SourceEncoding::utf16le || s.encoding == SourceEncoding::utf16be ||
       s.encoding == SourceEncoding::automatic)
-    return 0;
+    return {};
   std::unique_ptr<char[]> block(new (std::nothrow) char[kBookBlock]);
-  if (!block) return 0;
-  std::uint64_t at = s.bytes / 2;
-  for (int k = 0; k < 16 && at < s.bytes; ++k) {
-    std::error_code ec;
-    const std::size_t n = book.file->read_at(at, block.get(), kBookBlock, ec);
-    if (ec || n == 0) return 0;  // the stream will tell
-    if (const void* lf = std::memchr(block.get(), '\n', n)) {
-      const std::uint64_t start =
-          at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - block.get()) + 1;
-      return start < s.bytes ? start : 0;
+  if (!block) return {};
+  // The first line that begins at or after `from`; 0 when none is found near it.
+  const auto line_after = [&](std::uint64_t at) -> std::uint64_t {
+    for (int k = 0; k < 16 && at < s.bytes; ++k) {
+      std::error_code ec;
+      const std::size_t n = book.file->read_at(at, block.get(), kBookBlock, ec);
+      if (ec || n == 0) return 0;  // the stream will tell
+      if (const void* lf = std::memchr(block.get(), '\n', n))
+        return at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - block.get()) + 1;
+      at += n;
     }
-    at += n;
+    return 0;
+  };
+  std::vector<std::uint64_t> starts;
+  for (std::size_t k = 1; k < parts; ++k) {
+    const std::uint64_t share = s.bytes / parts * k;
+    const std::uint64_t from = starts.empty() ? share : std::max(share, starts.back());
+    const std::uint64_t start = line_after(from);
+    if (start == 0 || start >= s.bytes) break;
+    starts.push_back(start);
   }
-  return 0;
+  return starts;
 }
 
 }  // namespace filefg

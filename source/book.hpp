@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "encoding/source_encoding.hpp"
 #include "platform/fs.hpp"
@@ -53,12 +54,13 @@ BookStatus read_book(OpenedBook& book,
                      const std::function<LineReceiver*(const BookSurvey&)>& receiver,
                      StreamReport* report = nullptr);
 
-// Reading a book in two parts at once (stream_part), each from the start of a line: where
-// the second part begins, the byte after the first LF at or past the middle of the book. 0
-// when the book is to be read in one pass: shorter than `from_bytes`, of a gigabyte or more,
-// in UTF-16, of an encoding the head could not settle, or with no LF within a megabyte
-// past its middle (or at the end).
-std::uint64_t second_part_start(OpenedBook& book, std::uint64_t from_bytes);
+// Reading a book in parts at once (stream_part), each from the start of a line: where the
+// second and later of `parts` parts begin, each the byte after the first LF at or past its
+// share of the book (k / parts of its bytes), in order. Empty when the book is to be read in
+// one pass: of fewer than `from_bytes` bytes, of a gigabyte or more, in UTF-16, of an
+// encoding the head could not settle, or with no LF within a megabyte of a share's start.
+std::vector<std::uint64_t> part_starts(OpenedBook& book, std::size_t parts,
+                                       std::uint64_t from_bytes);
 
 // What a stream of the book ended in, for the book: ok, or the status (its message set) that
 // read_book gives for it.

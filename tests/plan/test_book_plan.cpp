@@ -80,8 +80,9 @@ TEST_P(BookFiles, ReadFromDiskInUtf8AndGbk) {
     ASSERT_EQ(r.status, RunStatus::done) << f.name;
     EXPECT_EQ(lines_of(r.plan), b.want()) << f.name;
     EXPECT_EQ(r.plan.summary.line_count, b.lines().size()) << f.name;
-    // Read in two parts at once (as a book of some megabytes is), the book gives the same.
-    const BookPlan parts = plan_for_book(dir / f.name, native_fs(), SourceEncoding::automatic, 0);
+    // Read in parts at once (as a book of some megabytes is), the book gives the same.
+    const BookPlan parts =
+        plan_for_book(dir / f.name, native_fs(), SourceEncoding::automatic, {0, 3});
     ASSERT_EQ(parts.status, RunStatus::done) << f.name;
     EXPECT_EQ(test::told(parts.plan), test::told(r.plan)) << f.name;
     EXPECT_EQ(parts.encoding, r.encoding) << f.name;
@@ -137,7 +138,7 @@ TEST(BookPlan, OneClassicInEveryEncoding) {
     EXPECT_EQ(lines_of(r.plan), b.want()) << f.name;
     EXPECT_EQ(r.bad_bytes, 0u) << f.name;
     const BookPlan parts =
-        plan_for_book(dir / "book.txt", native_fs(), SourceEncoding::automatic, 0);
+        plan_for_book(dir / "book.txt", native_fs(), SourceEncoding::automatic, {0, 2});
     EXPECT_EQ(test::told(parts.plan), test::told(r.plan)) << f.name << ", in two parts";
     EXPECT_EQ(parts.encoding, r.encoding) << f.name << ", in two parts";
     // GBK and GB18030 agree on these characters: the book reads as GBK.
@@ -163,6 +164,24 @@ TEST(BookPlan, ABookThatCannotBeReadSaysWhy) {
   EXPECT_EQ(empty.status, RunStatus::done);
   EXPECT_FALSE(empty.plan.has_headings());
   EXPECT_EQ(empty.plan.summary.line_count, 0u);
+}
+
+TEST(BookPlan, ZeroAndMalformedBytesAreCountedInEveryPart) {
+  const PlanBook b = test::plan_case("law_code").book();
+  std::string bytes = joined(b, "\n");
+  bytes.insert(bytes.find('\n', bytes.size() / 3) + 1, std::string(1, '\0'));
+  bytes.insert(bytes.rfind('\n'), std::string("\0\xFF", 2));  // in the last part
+  TempDir dir;
+  test::write_bytes(dir / "book.txt", bytes);
+  const BookPlan one = plan_for_book(dir / "book.txt", native_fs(), SourceEncoding::utf8);
+  ASSERT_EQ(one.status, RunStatus::done);
+  EXPECT_EQ(one.zero_bytes, 2u);
+  EXPECT_EQ(one.bad_bytes, 1u);
+  const BookPlan parts = plan_for_book(dir / "book.txt", native_fs(), SourceEncoding::utf8, {0, 3});
+  ASSERT_EQ(parts.status, RunStatus::done);
+  EXPECT_EQ(parts.zero_bytes, one.zero_bytes);
+  EXPECT_EQ(parts.bad_bytes, one.bad_bytes);
+  EXPECT_EQ(test::told(parts.plan), test::told(one.plan));
 }
 
 // A book whose reads fail in its second half once it has been surveyed and its second part
@@ -204,7 +223,7 @@ TEST(BookPlan, ABookUnreadableInItsSecondPartSaysSo) {
   TempDir dir;
   test::write_bytes(dir / "book.txt", bytes);
   DamagedFs damaged(bytes.size() * 3 / 4);
-  const BookPlan r = plan_for_book(dir / "book.txt", damaged, SourceEncoding::automatic, 0);
+  const BookPlan r = plan_for_book(dir / "book.txt", damaged, SourceEncoding::automatic, {0, 2});
   EXPECT_EQ(r.status, RunStatus::source_unreadable);
   EXPECT_TRUE(r.message.starts_with(test::G("无法读取源文件："))) << r.message;
   EXPECT_FALSE(r.plan.has_headings());

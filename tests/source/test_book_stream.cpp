@@ -397,9 +397,9 @@ TEST(BookStream, ABookChangedBeyondTheSurveyedHeadIsTold) {
   expect_changes_told(book, cases, SurveyReach::head);
 }
 
-// Read as two parts, from any line's start (near the middle, on a block's edge, at the
-// surveyed head's end, on the line after a CR LF or a long line), a book gives the lines of
-// the book read in one pass, and the parts' counts of zero and malformed bytes add up to
+// Read in parts, each from a line's start (near its share of the book, on a block's edge, at
+// the surveyed head's end, on the line after a CR LF or a long line), a book gives the lines
+// of the book read in one pass, and the parts' counts of zero and malformed bytes add up to
 // the book's. In UTF-16, of an unsettled encoding or too short, it is read in one pass.
 TEST(BookStream, TwoPartsAreTheBookReadInOne) {
   std::string bad_utf8;  // UTF-8 with a bad byte on both sides of the middle
@@ -438,18 +438,37 @@ TEST(BookStream, TwoPartsAreTheBookReadInOne) {
     std::error_code ec;
     ASSERT_EQ(stream_book(*book.file, book.survey, whole, ec, &whole_report), StreamStatus::ok);
 
-    const std::uint64_t middle = second_part_start(book, 0);
-    ASSERT_GT(middle, c.book.size() / 2);
-    EXPECT_EQ(c.book[middle - 1], '\n');
-    EXPECT_EQ(second_part_start(book, c.book.size() + 1), 0u) << "shorter than asked";
-    // Line starts around the middle, the blocks' edges and the end of the surveyed head.
-    std::vector<std::uint64_t> starts = {middle};
-    for (const std::size_t near : {kBookBlock, kSurveyHead, c.book.size() - 40})
-      for (std::size_t at = near - 20, found = 0; at < near + 20 && found < 2; ++at)
-        if (c.book[at - 1] == '\n') {
-          starts.push_back(at);
-          ++found;
-        }
+    // Four parts: each begins on a line after its share of the book, in order.
+    const std::vector<std::uint64_t> quarters = part_starts(book, 4, 0);
+    ASSERT_EQ(quarters.size(), 3u);
+    for (std::size_t k = 0; k < quarters.size(); ++k) {
+      EXPECT_GE(quarters[k], c.book.size() / 4 * (k + 1)) << k;
+      EXPECT_EQ(c.book[quarters[k] - 1], '\n') << k;
+    }
+    {
+      std::vector<std::string> lines;
+      std::size_t zero = 0, bad = 0;
+      for (std::size_t k = 0; k <= quarters.size(); ++k) {
+        Collected part;
+        StreamReport part_report;
+        const std::uint64_t from = k == 0 ? 0 : quarters[k - 1];
+        const std::uint64_t to = k < quarters.size() ? quarters[k] : book.survey.bytes;
+        ASSERT_EQ(stream_part(*book.file, book.survey, part, from, to, ec, &part_report),
+                  StreamStatus::ok)
+            << k;
+        lines.insert(lines.end(), part.lines.begin(), part.lines.end());
+        zero += part_report.zero_bytes;
+        bad += part_report.bad_bytes;
+      }
+      EXPECT_EQ(lines, whole.lines) << "in four parts";
+      EXPECT_EQ(zero, whole_report.zero_bytes);
+      EXPECT_EQ(bad, whole_report.bad_bytes);
+    }
+    EXPECT_TRUE(part_starts(book, 2, c.book.size() + 1).empty()) << "shorter than asked";
+    // Two parts, the second from a line near the middle, a block's edge, the end of the
+    // surveyed head or the end of the book.
+    std::vector<std::uint64_t> starts = part_starts(book, 2, 0);
+    ASSERT_EQ(starts.size(), 1u);
     for (const std::uint64_t at : starts) {
       Collected first, second;
       StreamReport first_report, second_report;
@@ -482,7 +501,7 @@ TEST(BookStream, TwoPartsAreTheBookReadInOne) {
   test::write_bytes(dir / "utf16.txt", utf16);
   OpenedBook wide = loadsource(dir / "utf16.txt", native_fs());
   ASSERT_EQ(wide.status, BookStatus::ok);
-  EXPECT_EQ(second_part_start(wide, 0), 0u);
+  EXPECT_TRUE(part_starts(wide, 2, 0).empty());
 }
 
 }  // namespace
