@@ -110,8 +110,8 @@ bool HeadingsFile::read(const std::filesystem::path& plan_file, RunInputs& in) {
   return true;
 }
 
-void HeadingsFile::line(std::size_t index, std::string_view text) {
-  if (state_ && state_->checker) state_->checker->line(index, text);
+PlanFileChecker* HeadingsFile::checker() {
+  return state_ && state_->checker ? &*state_->checker : nullptr;
 }
 
 bool HeadingsFile::held(const RunInputs& in) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plan/plan_file.hpp"
 #include "split/run.hpp"
 
 namespace filefg::cli {
@@ -44,8 +45,8 @@ class HeadingsFile {
 
   // Reads FILE and sets in.plan; false (after a message) when it is no plan file.
   bool read(const std::filesystem::path& plan_file, RunInputs& in);
-  // A body line of the book as the run reads it (its index from 0, engine text).
-  void line(std::size_t index, std::string_view text);
+  // The checker the run's body lines go to (their index from 0, engine text), once read.
+  PlanFileChecker* checker();
   // Whether the rows hold against the book (in.source, read here unless the run handed its
   // lines); prints the warnings, or the error (false).
   bool held(const RunInputs& in);

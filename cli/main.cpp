@@ -160,12 +160,11 @@ class CliHost : public filefg::RunHost {
   }
   bool numbering() override { return numbering_; }
   void line_progress(std::size_t index, std::size_t count, std::string_view text) override {
-    if (body_line_) body_line_(index, text);
+    if (checker_) checker_->line(index, text);
     if (progress_) bar_.update(index + 1, count);
   }
-  void on_body_line(std::function<void(std::size_t, std::string_view)> f) {
-    body_line_ = std::move(f);
-  }
+  // The checker of a plan file's rows, given every body line as the run reads it.
+  void check_lines(filefg::PlanFileChecker* checker) { checker_ = checker; }
   void hide_progress() override { bar_.finish(); }
   void open_folder(const std::filesystem::path& folder) override {
     if (open_ && !filefg::open_in_shell(folder))
@@ -186,7 +185,7 @@ class CliHost : public filefg::RunHost {
   bool numbering_, open_, progress_;
   filefg::cli::ProgressBar bar_;
   std::function<bool()> keep_;
-  std::function<void(std::size_t, std::string_view)> body_line_;
+  filefg::PlanFileChecker* checker_ = nullptr;
 };
 
 int usage_error(const std::string& what) {
@@ -418,7 +417,7 @@ int main(int argc, char** argv) {
   // A run by a plan file keeps its tree only once the file's rows hold against the book.
   bool plan_refused = false;
   if (mode == Mode::headings) {
-    host.on_body_line([&](std::size_t i, std::string_view text) { headings.line(i, text); });
+    host.check_lines(headings.checker());
     host.keep_new_output_if([&] {
       plan_refused = !headings.held(in);
       return !plan_refused;

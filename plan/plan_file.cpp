@@ -81,9 +81,10 @@ std::string quoted(std::string_view line) {
   return quoted(line.substr(0, static_cast<std::size_t>(at - p))) + utf8_to_engine("…");
 }
 
-// Full-width digits and letters, as a Chinese input method may type them, read as ASCII.
-std::string ascii_forms(std::string_view s) {
-  std::string out;
+// Full-width digits and letters, as a Chinese input method may type them, read as ASCII,
+// into `out` (whose room is kept from row to row).
+void ascii_forms(std::string_view s, std::string& out) {
+  out.clear();
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     const auto d = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
@@ -97,7 +98,6 @@ std::string ascii_forms(std::string_view s) {
       out += static_cast<char>(c);
     }
   }
-  return out;
 }
 
 bool blank(char c) noexcept {
@@ -168,13 +168,14 @@ PlanFile parse_plan_file(std::string_view bytes) {
       return fail(PlanFileError::binary, number, {});
   }
   number = 0;
+  std::string row;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line(text.data() + at, end - at);
     at = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string row = ascii_forms(line);
+    ascii_forms(line, row);
     std::string_view r = trim(row);
     if (r.empty() || r.front() == '#') continue;
 
@@ -297,7 +298,7 @@ bool line_matches_row(std::string_view line, std::string_view text) noexcept {
   }
 }
 
-void PlanFileChecker::line(std::size_t index, std::string_view text) {
+void PlanFileChecker::line_at_row(std::size_t index, std::string_view text) {
   if (fed_ && index < lines_) {  // read anew from an earlier line
     next_ = 0;
     changed_.clear();
@@ -309,6 +310,7 @@ void PlanFileChecker::line(std::size_t index, std::string_view text) {
     if (!r.text.empty() && !line_matches_row(text, r.text)) changed_.push_back(next_);
     ++next_;
   }
+  next_line_ = next_ < rows.size() ? rows[next_].line : static_cast<std::size_t>(-1);
   lines_ = index + 1;
   fed_ = true;
 }

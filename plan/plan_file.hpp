@@ -110,15 +110,25 @@ PlanCheck check_plan_file(const PlanFile& file, const std::filesystem::path& sou
 class PlanFileChecker {
  public:
   explicit PlanFileChecker(const std::vector<PlanFileRow>& rows) : rows_(&rows) {}
-  void line(std::size_t index, std::string_view text);
+  void line(std::size_t index, std::string_view text) {
+    // Most lines of a book are no row and follow the line before: they only count.
+    if (index == lines_ && index < next_line_) {
+      lines_ = index + 1;
+      return;
+    }
+    line_at_row(index, text);
+  }
   bool any() const noexcept { return fed_; }  // whether a line came at all
   // What the lines fed say, the book taken to end after the last of them.
   PlanCheck result() const;
 
  private:
+  void line_at_row(std::size_t index, std::string_view text);
+
   const std::vector<PlanFileRow>* rows_;
-  std::size_t next_ = 0;   // the next row to hold
-  std::size_t lines_ = 0;  // the last line's index + 1
+  std::size_t next_ = 0;       // the next row to hold
+  std::size_t next_line_ = 0;  // its line; the largest index when no row is left (0 at first)
+  std::size_t lines_ = 0;      // the last line's index + 1
   bool fed_ = false;
   std::vector<std::size_t> changed_;
 };
