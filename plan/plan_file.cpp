@@ -167,6 +167,7 @@ PlanFile parse_plan_file(std::string_view bytes) {
     if (u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v')
       return fail(PlanFileError::binary, number, {});
   }
+  f.rows.reserve(number);  // a row at most on each line: the rows get their room once
   number = 0;
   std::string row;
   for (std::size_t at = 0; at < text.size();) {
@@ -215,21 +216,25 @@ PlanFile parse_plan_file(std::string_view bytes) {
     f.rows.push_back(std::move(out));
   }
   if (f.rows.empty()) return fail(PlanFileError::empty, 0, {});
-  std::stable_sort(f.rows.begin(), f.rows.end(),
-                   [](const PlanFileRow& a, const PlanFileRow& b) { return a.line < b.line; });
-  std::vector<PlanFileRow> kept;
-  kept.reserve(f.rows.size());
-  for (PlanFileRow& row : f.rows) {
-    if (!kept.empty() && kept.back().line == row.line) {
-      if (kept.back().level == row.level) continue;
-      const PlanFileRow later = kept.back().file_line > row.file_line ? kept.back() : row;
+  // In book order (a file --plan printed already is), one row for each line.
+  const auto by_line = [](const PlanFileRow& a, const PlanFileRow& b) { return a.line < b.line; };
+  if (!std::is_sorted(f.rows.begin(), f.rows.end(), by_line))
+    std::stable_sort(f.rows.begin(), f.rows.end(), by_line);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < f.rows.size(); ++k) {
+    PlanFileRow& row = f.rows[k];
+    if (kept > 0 && f.rows[kept - 1].line == row.line) {
+      const PlanFileRow& before = f.rows[kept - 1];
+      if (before.level == row.level) continue;
+      const PlanFileRow later = before.file_line > row.file_line ? before : row;
       std::string shown = std::to_string(later.line + 1) + " " + level_name(later.level);
       if (!later.text.empty()) shown += " " + later.text;
       return fail(PlanFileError::repeated, later.file_line, shown);
     }
-    kept.push_back(std::move(row));
+    if (kept != k) f.rows[kept] = std::move(row);
+    ++kept;
   }
-  f.rows = std::move(kept);
+  f.rows.resize(kept);
   return f;
 }
 
