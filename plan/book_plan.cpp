@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,7 @@ bool plan_in_parts(OpenedBook& book, const std::vector<std::uint64_t>& starts, P
     std::error_code ec;
     StreamStatus status = StreamStatus::unreadable;
     std::exception_ptr failure;
+    bool here = false;  // no thread could be started for it: read on this one
   };
   std::vector<Part> parts(starts.size());
   for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -74,18 +77,25 @@ bool plan_in_parts(OpenedBook& book, const std::vector<std::uint64_t>& starts, P
   };
   StreamReport head_report;
   StreamStatus head_status = StreamStatus::unreadable;
+  const auto read = [&book](Part& p) {
+    try {
+      p.status = stream_part(*book.file, book.survey, p.receiver, p.begin, p.end, p.ec, &p.report);
+    } catch (...) {
+      p.failure = std::current_exception();
+    }
+  };
   try {
-    for (Part& p : parts)
-      threads.emplace_back([&book, &p] {
-        try {
-          p.status =
-              stream_part(*book.file, book.survey, p.receiver, p.begin, p.end, p.ec, &p.report);
-        } catch (...) {
-          p.failure = std::current_exception();
-        }
-      });
+    for (Part& p : parts) {
+      try {
+        threads.emplace_back(read, std::ref(p));
+      } catch (const std::system_error&) {
+        p.here = true;  // the system has no thread to spare: the part is read in turn
+      }
+    }
     std::error_code ec;
     head_status = stream_part(*book.file, book.survey, head, 0, starts[0], ec, &head_report);
+    for (Part& p : parts)
+      if (p.here) read(p);
   } catch (...) {
     join();
     throw;
@@ -106,12 +116,22 @@ bool plan_in_parts(OpenedBook& book, const std::vector<std::uint64_t>& starts, P
       std::error_code ec;
       const StreamStatus s = stream_part(*book.file, book.survey, prefix, p.begin, p.end, ec);
       if (stream_outcome(book, s) != BookStatus::ok) return false;
-      if (prefix.left() > 0) return stream_outcome(book, StreamStatus::changed) == BookStatus::ok;
+      if (prefix.left() > 0) {  // the part has fewer lines than when it was read
+        stream_outcome(book, StreamStatus::changed);
+        return false;
+      }
     }
     head.builder.append(std::move(p.receiver.builder), first);
     head.index = first + p.receiver.index;
     report.bad_bytes += p.report.bad_bytes;
     report.zero_bytes += p.report.zero_bytes;
+  }
+  // The lines read again were those the parts read: the book is still the one surveyed.
+  std::error_code ec;
+  const FileStamp now = book.file->stamp(ec);
+  if (ec || !(now == book.survey.stamp)) {
+    stream_outcome(book, ec ? StreamStatus::unreadable : StreamStatus::changed);
+    return false;
   }
   return true;
 }
