@@ -154,7 +154,13 @@ case_run() {
   xdotool windowactivate --sync "$id"
   for k in "$@"; do
     case $k in
-      wait:*) wait_window "${k#wait:}" >/dev/null; sleep 0.5 ;;
+      wait:*)
+        # The keys that follow go to the window waited for: under load, wine may not have
+        # given it the focus yet.
+        id=$(wait_window "${k#wait:}")
+        sleep 0.5
+        xdotool windowactivate --sync "$id" 2>/dev/null || true
+        ;;
       *) xdotool key "$k"; sleep 0.3 ;;
     esac
   done
