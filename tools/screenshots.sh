@@ -19,46 +19,21 @@ for tool in Xvfb openbox xdotool xwd convert xwininfo; do
 done
 [ -x "$gui" ] || { echo "missing: $gui (build first)" >&2; exit 1; }
 
-export DISPLAY=${SHOT_DISPLAY:-:93}
+# shellcheck source=tools/x11.sh
+. "$root/tools/x11.sh"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 screen=${SCREEN:-1280x1024}
 sw=${screen%x*}
 sh=${screen#*x}
-Xvfb "$DISPLAY" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+start_screen "${SHOT_DISPLAY:-:93}" "$screen"
 
 shot() { xwd -root -silent | convert xwd:- "$@"; }
-# The window's frame, from its client area and the frame extents the window manager set.
-frame() {
-  local id=$1 x y w h l r t b
-  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-    /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
-  read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
-  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
-}
 
 export QT_SCALE_FACTOR=${SCALE:-1.5}
 LANG=zh_CN.UTF-8 "$gui" "$book" >/dev/null 2>&1 &
 pids+=($!)
-# The window's id by its caption (xwininfo reads the UTF-8 name).
-window_id() { xwininfo -root -tree | grep -F "$1" | head -1 | awk '{print $1}' || true; }
-# Waits for a window whose caption begins with $1 and prints its id.
-wait_window() {
-  local id=
-  for _ in $(seq 50); do
-    id=$(window_id "\"$1")
-    [ -n "$id" ] && break
-    sleep 0.2
-  done
-  [ -n "$id" ] || { echo "no window \"$1\" appeared" >&2; return 1; }
-  echo "$id"
-}
 id=$(wait_window '青禾文件分割器')
 sleep 1.5
 read -r fx fy fw fh < <(frame "$id")

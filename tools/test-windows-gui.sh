@@ -57,32 +57,14 @@ echo "filefg-gui.exe ($(stat -c %s "$gui") bytes) imports: ${dlls[*]}"
 
 # A virtual screen on the first free display, and a window manager on it.
 for n in $(seq 90 120); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
-export DISPLAY=:$n
+source tools/x11.sh
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+start_screen ":$n"
 
-# The id of the first window whose caption begins with $1, once it is shown (up to 60 s: the
-# first start of wine on a fresh prefix is slow).
-wait_window() {
-  local id=
-  for _ in $(seq 240); do
-    id=$(xwininfo -root -tree | grep -F "\"$1" | head -1 | awk '{print $1}' || true)
-    [ -n "$id" ] && xwininfo -id "$id" | grep -q 'IsViewable' && break
-    id=
-    sleep 0.25
-  done
-  [ -n "$id" ] || { echo "no window \"$1\" appeared" >&2; return 1; }
-  echo "$id"
-}
 # Closes the windows whose caption begins with $1 (Alt+F4, as a user would).
 close_windows() {
   local id
@@ -90,14 +72,6 @@ close_windows() {
     xwininfo -id "$id" | grep -q 'IsViewable' || continue
     xdotool windowactivate --sync "$id" key alt+F4 2>/dev/null || true
   done
-}
-# The window's frame on the screen, from its client area and the frame the manager set.
-frame() {
-  local id=$1 x y w h l r t b
-  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-    /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
-  read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
-  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
 shot() {  # shot WINDOW FILE
   local fx fy fw fh

@@ -17,31 +17,16 @@ cli=${CLI:-$root/build/bin/filefg}
 for p in "$gui" "$cli"; do [ -x "$p" ] || { echo "missing: $p (build first)" >&2; exit 1; }; done
 
 work=$(mktemp -d)
-export DISPLAY=${TRY_DISPLAY:-:94}
+# shellcheck source=tools/x11.sh
+. "$root/tools/x11.sh"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+start_screen "${TRY_DISPLAY:-:94}"
 
-window_id() { xwininfo -root -tree | grep -F "$1" | head -1 | awk '{print $1}' || true; }
-wait_window() {
-  local id=
-  for _ in $(seq 100); do
-    id=$(window_id "\"$1")
-    [ -n "$id" ] && break
-    sleep 0.2
-  done
-  [ -n "$id" ] || { echo "no window \"$1\" appeared" >&2; return 1; }
-  echo "$id"
-}
 fail() { echo "FAILED: $*" >&2; exit 1; }
 # A file as UTF-8 (the plan file is in the book's encoding, or GB18030).
 utf8() { if iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1; then cat "$1"; else iconv -f GB18030 -t UTF-8 "$1"; fi; }
